@@ -1,0 +1,211 @@
+#include "urlencoding/url_codec.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "urlencoding/replace_all.h"
+#include "urlencoding/url_encoding_format_checker.h"
+
+namespace dfe {
+namespace {
+
+constexpr int32_t kFaultEngineFailed = DFE_FAULT_ENGINE_FAILED;
+constexpr int32_t kFaultNoMemory = DFE_FAULT_INSUFFICIENT_MEMORY;
+constexpr int32_t kFaultEmpty = DFE_FAULT_EMPTY_ENTITY_FIELD;
+constexpr int32_t kFaultNotUrlEncoded = DFE_FAULT_INCORRECT_INPUT_FORMAT;
+
+std::atomic<size_t> chunkSize{kDefaultCodecChunkSize};
+
+bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
+
+// An output block of `length` bytes plus the NUL the host relies on.
+uint8_t *allocateOutput(size_t length) {
+    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
+    if (block != nullptr) block[length] = 0;
+    return block;
+}
+
+// Owns a string that libcurl allocated.
+struct CurlString {
+    char *text;
+    explicit CurlString(char *t) : text(t) {}
+    ~CurlString() { curl_free(text); }
+    CurlString(const CurlString &) = delete;
+    CurlString &operator=(const CurlString &) = delete;
+};
+
+// Owns an output block until it is handed over.
+struct OutputBlock {
+    uint8_t *bytes;
+    explicit OutputBlock(size_t length) : bytes(allocateOutput(length)) {}
+    ~OutputBlock() { std::free(bytes); }
+    uint8_t *release() {
+        uint8_t *b = bytes;
+        bytes = nullptr;
+        return b;
+    }
+    OutputBlock(const OutputBlock &) = delete;
+    OutputBlock &operator=(const OutputBlock &) = delete;
+};
+
+// A decode chunk must not split a '%HH'; in checked text every '%' opens one.
+size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
+    if (end >= limit) return limit;
+    if (text[end - 1] == '%') return end - 1;
+    if (text[end - 2] == '%') return end - 2;
+    return end;
+}
+
+// Unescapes text[from, to) into out; answers the bytes written or -1.
+long long unescapeChunk(const char *text, size_t from, size_t to, uint8_t *out, size_t room) {
+    std::string_view piece(text + from, to - from);
+    std::string blanks;
+    if (piece.find('+') != std::string_view::npos) {
+        blanks = replaceAll(piece, "+", "%20");
+        piece = blanks;
+    }
+    int produced = 0;
+    CurlString plain(curl_easy_unescape(nullptr, piece.data(), static_cast<int>(piece.size()),
+                                        &produced));
+    if (plain.text == nullptr || produced < 0 || static_cast<size_t>(produced) > room) return -1;
+    std::memcpy(out, plain.text, static_cast<size_t>(produced));
+    return produced;
+}
+
+int32_t decodeChecked(std::string_view text, const UrlEncodedScan &scan, Buffer *output,
+                      int32_t kind) {
+    OutputBlock block(scan.decodedLength);
+    if (block.bytes == nullptr) return kFaultNoMemory;
+    const size_t chunk = codecChunkSize();
+    size_t written = 0;
+    for (size_t from = 0; from < scan.firstNulToken;) {
+        size_t to = decodeChunkEnd(text.data(), from + chunk, scan.firstNulToken);
+        long long produced = unescapeChunk(text.data(), from, to, block.bytes + written,
+                                           scan.decodedLength - written);
+        if (produced < 0) return kFaultEngineFailed;
+        written += static_cast<size_t>(produced);
+        from = to;
+    }
+    if (written != scan.decodedLength) return kFaultEngineFailed;
+    output->data = block.release();
+    output->length = static_cast<uint32_t>(written);
+    return kind;
+}
+
+// Letters, digits and "-._~" stay; every other byte takes three.
+bool isUnreserved(unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+struct EncodedWidths {
+    uint8_t width[256];
+    EncodedWidths() {
+        for (int c = 0; c < 256; ++c) width[c] = isUnreserved(static_cast<unsigned char>(c)) ? 1 : 3;
+    }
+};
+const EncodedWidths encodedWidths;
+
+size_t encodedLength(const uint8_t *bytes, size_t length) {
+    size_t total = 0;
+    for (size_t i = 0; i < length; ++i) total += encodedWidths.width[bytes[i]];
+    return total;
+}
+
+// Escapers that also escape "-._~" are brought back to the one rule.
+std::string restoreUnreserved(std::string_view escaped) {
+    std::string text = replaceAll(escaped, "%2D", "-");
+    text = replaceAll(text, "%5F", "_");
+    text = replaceAll(text, "%7E", "~");
+    return replaceAll(text, "%2E", ".");
+}
+
+// Escapes bytes[0, length) into out, which has exactly `expected` bytes left.
+bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *out) {
+    CurlString escaped(curl_easy_escape(nullptr, reinterpret_cast<const char *>(bytes),
+                                        static_cast<int>(length)));
+    if (escaped.text == nullptr) return false;
+    std::string_view text(escaped.text);
+    std::string restored;
+    if (text.size() != expected) {
+        restored = restoreUnreserved(text);
+        text = restored;
+    }
+    if (text.size() != expected) return false;
+    std::memcpy(out, text.data(), expected);
+    return true;
+}
+
+}  // namespace
+
+void setCodecChunkSize(size_t bytes) {
+    if (bytes < 3) bytes = 3;
+    if (bytes > 64u * 1024 * 1024) bytes = 64u * 1024 * 1024;
+    chunkSize.store(bytes, std::memory_order_relaxed);
+}
+
+size_t codecChunkSize() { return chunkSize.load(std::memory_order_relaxed); }
+
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    output->data = nullptr;
+    output->length = 0;
+    if (isEmpty(input)) return kFaultEmpty;
+    try {
+        std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
+        UrlEncodedScan scan{};
+        if (!UrlEncodingFormatChecker::getInstance().scan(text, &scan)) return kFaultNotUrlEncoded;
+        return decodeChecked(text, scan, output, kind);
+    } catch (const std::bad_alloc &) {
+        return kFaultNoMemory;
+    } catch (...) {
+        return kFaultEngineFailed;
+    }
+}
+
+int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    if (isEmpty(input)) {
+        output->data = nullptr;
+        output->length = 0;
+        return kFaultEmpty;
+    }
+    try {
+        const size_t chunk = codecChunkSize();
+        const size_t length = input->length;
+        std::vector<size_t> chunkWidths;
+        chunkWidths.reserve(length / chunk + 1);
+        size_t total = 0;
+        for (size_t from = 0; from < length; from += chunk) {
+            size_t width = encodedLength(input->data + from, std::min(chunk, length - from));
+            chunkWidths.push_back(width);
+            total += width;
+        }
+        if (total > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
+        OutputBlock block(total);
+        if (block.bytes == nullptr) return kFaultNoMemory;
+        size_t written = 0;
+        for (size_t c = 0, from = 0; from < length; ++c, from += chunk) {
+            if (!escapeChunk(input->data + from, std::min(chunk, length - from), chunkWidths[c],
+                             block.bytes + written))
+                return kFaultEngineFailed;
+            written += chunkWidths[c];
+        }
+        output->data = block.release();
+        output->length = static_cast<uint32_t>(total);
+        return kind;
+    } catch (const std::bad_alloc &) {
+        return kFaultNoMemory;
+    } catch (...) {
+        return kFaultEngineFailed;
+    }
+}
+
+}  // namespace dfe

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "urlencoding/url_encoding_format_checker.h"
+
+namespace {
+
+const dfe::UrlEncodingFormatChecker &checker() {
+    return dfe::UrlEncodingFormatChecker::getInstance();
+}
+
+bool isLetterOrDigit(int c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+TEST(FormatChecker, TokenSetHoldsLettersDigitsMarksAndEscapesOfTheRest) {
+    const dfe::TokenSet &tokens = checker().validTokens();
+    char hex[4];
+    for (int c = 0; c < 256; ++c) {
+        std::snprintf(hex, sizeof hex, "%%%02X", c);
+        EXPECT_EQ(tokens.count(hex), isLetterOrDigit(c) ? 0u : 1u) << hex;
+        if (isLetterOrDigit(c)) {
+            EXPECT_EQ(tokens.count(std::string(1, static_cast<char>(c))), 1u);
+        }
+    }
+    for (const char *mark : {"+", "-", "_", "~", "."}) EXPECT_EQ(tokens.count(mark), 1u);
+    // Case is folded: 26 letters, 10 digits, 5 marks, 194 escapes.
+    EXPECT_EQ(tokens.size(), 26u + 10u + 5u + 194u);
+    EXPECT_EQ(tokens.count("%2d"), 1u);
+}
+
+TEST(FormatChecker, AcceptsExactlyTokenSequences) {
+    for (const char *text : {"", "abc", "A-Z_0.9~", "a+b", "%2d%2D", "%C3%A9", "%00", "%25"})
+        EXPECT_TRUE(checker().isUrlEncoded(text)) << text;
+    for (std::string text : {"a b", "a/b", "=", "&", "%", "%4", "abc%4", "%41", "%6a", "%zz",
+                             "%%41", "\x80", "\xFF"})
+        EXPECT_FALSE(checker().isUrlEncoded(text)) << text;
+    EXPECT_FALSE(checker().isUrlEncoded(std::string("a\0", 2)));
+    EXPECT_FALSE(checker().isUrlEncoded(std::string("%\0\0", 3)));
+}
+
+TEST(FormatChecker, LongRunsAreCheckedToTheLastByte) {
+    std::string text(1000, 'a');
+    EXPECT_TRUE(checker().isUrlEncoded(text));
+    for (size_t at : {0u, 7u, 8u, 998u, 999u}) {
+        std::string bad = text;
+        bad[at] = ' ';
+        EXPECT_FALSE(checker().isUrlEncoded(bad)) << at;
+    }
+}
+
+TEST(FormatChecker, ScanTellsWhereDecodingEnds) {
+    dfe::UrlEncodedScan scan{};
+    ASSERT_TRUE(checker().scan("ab%2Fc%00%2Fd", &scan));
+    EXPECT_EQ(scan.firstNulToken, 6u);
+    EXPECT_EQ(scan.decodedLength, 4u);
+    ASSERT_TRUE(checker().scan("ab%2F+", &scan));
+    EXPECT_EQ(scan.firstNulToken, 6u);
+    EXPECT_EQ(scan.decodedLength, 4u);
+}
+
+}  // namespace

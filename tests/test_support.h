@@ -1,0 +1,123 @@
+// Small helpers shared by the tests: byte strings in and out of Buffers,
+// entities built from strings, and a logger that keeps what it is given.
+#ifndef DFE_TESTS_TEST_SUPPORT_H
+#define DFE_TESTS_TEST_SUPPORT_H
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "urlencoding_dfe.h"
+
+namespace testing_support {
+
+inline Buffer bufferOf(std::string_view bytes) {
+    Buffer b;
+    b.data = reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data()));
+    b.length = static_cast<uint32_t>(bytes.size());
+    return b;
+}
+
+inline std::string textOf(const Buffer &b) {
+    if (b.data == nullptr) return std::string();
+    return std::string(reinterpret_cast<const char *>(b.data), b.length);
+}
+
+// An input Entity whose records and bytes live as long as this object.
+class EntityBuilder {
+public:
+    EntityBuilder() { std::memset(&entity_, 0, sizeof entity_); }
+    EntityBuilder(const EntityBuilder &) = delete;
+    EntityBuilder &operator=(const EntityBuilder &) = delete;
+
+    EntityBuilder &set(Buffer Entity::*field, std::string bytes) {
+        entity_.*field = keep(std::move(bytes));
+        return *this;
+    }
+    EntityBuilder &setList(PairList Entity::*field,
+                           const std::vector<std::pair<std::string, std::string>> &pairs) {
+        lists_.emplace_back();
+        auto &pointers = lists_.back();
+        for (const auto &p : pairs) {
+            records_.push_back(NameValuePair{keep(p.first), keep(p.second)});
+            pointers.push_back(&records_.back());
+        }
+        pointers.push_back(nullptr);
+        entity_.*field = pointers.data();
+        return *this;
+    }
+    const Entity *get() const { return &entity_; }
+    Entity *mutableEntity() { return &entity_; }
+
+private:
+    Buffer keep(std::string bytes) {
+        bytes_.push_back(std::move(bytes));
+        return bufferOf(bytes_.back());
+    }
+    Entity entity_;
+    std::deque<std::string> bytes_;
+    std::deque<NameValuePair> records_;
+    std::deque<std::vector<NameValuePair *>> lists_;
+};
+
+inline const ConvertedPair &convertedAt(PairList list, size_t j) {
+    return *reinterpret_cast<const ConvertedPair *>(list[j]);
+}
+
+struct LogLine {
+    int32_t level;
+    std::string module;
+    std::string message;
+};
+
+// A process-wide store for the lines a test logger receives.
+class LogCapture {
+public:
+    static void logger(int32_t level, const char *module, const char *message) {
+        std::lock_guard<std::mutex> lock(mutex());
+        lines().push_back(LogLine{level, module, message});
+    }
+    static std::vector<LogLine> take() {
+        std::lock_guard<std::mutex> lock(mutex());
+        std::vector<LogLine> taken;
+        taken.swap(lines());
+        return taken;
+    }
+    static std::vector<std::string> takeMessages() {
+        std::vector<std::string> messages;
+        for (auto &line : take()) messages.push_back(std::move(line.message));
+        return messages;
+    }
+
+private:
+    static std::mutex &mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<LogLine> &lines() {
+        static std::vector<LogLine> l;
+        return l;
+    }
+};
+
+// A reporter that says yes to chosen results and remembers what it was asked.
+class RecordingReporter : public ConversionReporter {
+public:
+    explicit RecordingReporter(bool answer) : answer_(answer) {}
+    bool shouldReport(int32_t fieldResult) override {
+        asked.push_back(fieldResult);
+        return answer_;
+    }
+    std::vector<int32_t> asked;
+
+private:
+    bool answer_;
+};
+
+}  // namespace testing_support
+
+#endif
