@@ -1,0 +1,75 @@
+// The two entry points through which the host names the extension's settings.
+#include "common/extension_settings.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/custom_settings_holder.h"
+#include "common/export.h"
+#include "common/host_log.h"
+
+namespace dfe {
+namespace {
+
+constexpr char kSetExtensionSettingsStart[] = "(common code) setExtensionSettings: start\n";
+constexpr char kSettingsPathFormat[] = "%s/extensions/Settings/%s";
+constexpr size_t kMaxSettingsPathLength = 2047;
+constexpr char kNullText[] = "(null)";
+
+// Our own copy: the host's text need not outlive the call that gave it.
+std::unique_ptr<char[]> configurationDir;
+
+void storeConfigurationDir(const char *directory) {
+    configurationDir.reset();
+    if (directory == nullptr) return;
+    size_t size = std::strlen(directory) + 1;
+    // Without memory for the copy there is no directory, rather than a stale one.
+    configurationDir.reset(new (std::nothrow) char[size]);
+    if (configurationDir) std::memcpy(configurationDir.get(), directory, size);
+}
+
+const char *textOrNull(const char *text) { return text != nullptr ? text : kNullText; }
+
+// The whole path, never cut: a cut path can name a different file.
+ByteString composeSettingsPath(const char *directory, const char *fileName) {
+    int length = std::snprintf(nullptr, 0, kSettingsPathFormat, textOrNull(directory),
+                               textOrNull(fileName));
+    if (length < 0) return {};
+    ByteString path(static_cast<size_t>(length), '\0');
+    std::snprintf(&path[0], path.size() + 1, kSettingsPathFormat, textOrNull(directory),
+                  textOrNull(fileName));
+    return path;
+}
+
+}  // namespace
+
+void internalSetExtensionSettings(const char *fileName) {
+    const char *directory = configurationDir.get();
+    const ByteString path = composeSettingsPath(directory, fileName);
+    if (directory == nullptr || fileName == nullptr || path.size() > kMaxSettingsPathLength) {
+        logError(kSettingsFileNotFound, path.c_str());
+        return;
+    }
+    CustomSettingsHolder::getInstance().initialize(path.c_str());
+}
+
+}  // namespace dfe
+
+// No exception may reach the host: whatever escapes ends the call quietly,
+// after the holder has ended what it started.
+DFE_EXPORT void setConfigurationDir(const char *directory) {
+    try {
+        dfe::storeConfigurationDir(directory);
+    } catch (...) {
+    }
+}
+
+DFE_EXPORT void setExtensionSettings(const char *fileName) {
+    try {
+        dfe::logTrace(dfe::kSetExtensionSettingsStart);
+        dfe::internalSetExtensionSettings(fileName);
+    } catch (...) {
+    }
+}
