@@ -1,0 +1,35 @@
+// The input Entity of one call, laid out over the bytes of an Exchange.
+#ifndef DFE_CONVERT_ENTITY_INPUT_H
+#define DFE_CONVERT_ENTITY_INPUT_H
+
+#include <vector>
+
+#include "exchange.h"
+#include "urlencoding_dfe.h"
+
+namespace dfe_convert {
+
+class EntityInput {
+public:
+    // Points into `exchange`, which must outlive this object. An empty list
+    // becomes a null PairList. Throws InputError for a part longer than a
+    // Buffer can say.
+    explicit EntityInput(const Exchange &exchange);
+    EntityInput(const EntityInput &) = delete;
+    EntityInput &operator=(const EntityInput &) = delete;
+
+    const Entity *get() const { return &entity_; }
+
+private:
+    PairList layOutList(const std::vector<NamedBytes> &pairs, const char *fieldName);
+
+    Entity entity_{};
+    // One vector per list, each sized once; moving a vector keeps its
+    // elements where they are, so the pointers into them stay valid.
+    std::vector<std::vector<NameValuePair>> records_;
+    std::vector<std::vector<NameValuePair *>> pointers_;
+};
+
+}  // namespace dfe_convert
+
+#endif

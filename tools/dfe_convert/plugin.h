@@ -1,0 +1,59 @@
+// The plug-in, loaded with dlopen exactly as a host application loads it.
+#ifndef DFE_CONVERT_PLUGIN_H
+#define DFE_CONVERT_PLUGIN_H
+
+#include <memory>
+#include <string>
+
+#include "urlencoding_dfe.h"
+
+namespace dfe_convert {
+
+class Plugin {
+public:
+    // Throws InputError naming the library when it does not load or lacks an
+    // entry point this host calls.
+    explicit Plugin(const std::string &path);
+    ~Plugin();
+    Plugin(const Plugin &) = delete;
+    Plugin &operator=(const Plugin &) = delete;
+
+    decltype(&::perProcessInit) perProcessInit;
+    decltype(&::setLoggerCallback) setLoggerCallback;
+    decltype(&::setConfigurationDir) setConfigurationDir;
+    decltype(&::setExtensionSettings) setExtensionSettings;
+    decltype(&::convertTo) convertTo;
+    decltype(&::convertFrom) convertFrom;
+    decltype(&::release) release;
+
+private:
+    template <typename Function>
+    void find(Function &slot, const char *name);
+
+    std::string path_;
+    void *handle_;
+};
+
+// The output Entity of one call, handed back to the plug-in when it goes.
+class ConvertedEntity {
+public:
+    explicit ConvertedEntity(const Plugin &plugin) : release_(plugin.release) {}
+    ~ConvertedEntity() { release_(entity_); }
+    ConvertedEntity(const ConvertedEntity &) = delete;
+    ConvertedEntity &operator=(const ConvertedEntity &) = delete;
+
+    Entity **slot() { return &entity_; }
+    const Entity *get() const { return entity_; }
+
+private:
+    decltype(&::release) release_;
+    Entity *entity_ = nullptr;
+};
+
+// The plug-in installed beside this program when there is one, else the one
+// of the build tree the program was built in.
+std::string defaultPluginPath();
+
+}  // namespace dfe_convert
+
+#endif
