@@ -1,0 +1,11 @@
+#!/bin/sh
+# Installs what is missing, builds the plug-in and the command-line host, and
+# decodes the example HTTP traffic with them: the converted fields of every
+# exchange and each call's result, as JSON on stdout.
+set -eu
+cd "$(dirname "$0")/.."
+sh tools/deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$(nproc)" --target dfe_convert
+echo "== examples/exchange.har, decoded (build/tools/dfe-convert har examples/exchange.har):" >&2
+build/tools/dfe-convert --report none har examples/exchange.har
