@@ -5,7 +5,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target dfe_convert
+# Build chatter goes to stderr: stdout is the decoded document alone.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+cmake --build build -j"$(nproc)" --target dfe_convert >&2
 echo "== examples/exchange.har, decoded (build/tools/dfe-convert har examples/exchange.har):" >&2
 build/tools/dfe-convert --report none har examples/exchange.har
