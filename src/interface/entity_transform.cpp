@@ -66,7 +66,7 @@ int32_t convertList(int32_t kind, const PairList inputList, PairList *outputList
     auto **output = static_cast<NameValuePair **>(std::calloc(n + 1, sizeof(NameValuePair *)));
     if (output == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
 
-    bool nameFailed = false, memoryFailed = false;
+    bool nameFailed = false, memoryFailed = false, engineFailed = false;
     for (size_t j = 0; j < n; ++j) {
         auto *pair = static_cast<ConvertedPair *>(std::calloc(1, sizeof(ConvertedPair)));
         if (pair == nullptr) {
@@ -82,6 +82,9 @@ int32_t convertList(int32_t kind, const PairList inputList, PairList *outputList
         nameFailed |= name != kind;
         memoryFailed |= name == DFE_FAULT_INSUFFICIENT_MEMORY ||
                         value == DFE_FAULT_INSUFFICIENT_MEMORY;
+        // A value the codec dropped is lost data, not a value that was
+        // never URL-encoded: it must show in the list result too.
+        engineFailed |= value == DFE_FAULT_ENGINE_FAILED;
         pair->valueConverted = value == kind ? 1 : 0;
     }
     if (output[0] == nullptr) {
@@ -90,6 +93,7 @@ int32_t convertList(int32_t kind, const PairList inputList, PairList *outputList
     }
     *outputListSlot = output;
     if (memoryFailed) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    if (engineFailed) return DFE_FAULT_ENGINE_FAILED;
     return nameFailed ? DFE_FAULT_CONVERSION_FAILED : kind;
 }
 

@@ -15,7 +15,8 @@ int32_t transformEntity(const Entity *entity, Entity **outEntity, FieldConverter
                         void *hostContext, ConversionReporter *reporter);
 
 // Converts every name and value of a list; answers the kind, 1 when a name
-// failed, 128 for an empty list, 32 when memory ran out in the list.
+// failed, 128 for an empty list, 32 when memory ran out in the list, 16 when
+// the codec gave nothing for a value.
 int32_t convertList(int32_t kind, const PairList inputList, PairList *outputListSlot,
                     FieldConverter converter, void *hostContext, ConversionReporter *reporter);
 

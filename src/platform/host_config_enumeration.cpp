@@ -23,7 +23,8 @@ extern "C" void configsource_enumerate_elements_free(ConfigSource *,
 
 extern "C" ConfigSectionEnumeration *configsection_enumerate_elements(ConfigSection *section) {
     if (section == nullptr) return nullptr;
-    return new (std::nothrow) ConfigSectionEnumeration{section, 0};
+    section->walk = ConfigSectionEnumeration{section, 0};
+    return &section->walk;
 }
 
 extern "C" ConfigAttrib *configsection_get_next(ConfigSection *section,
@@ -35,9 +36,7 @@ extern "C" ConfigAttrib *configsection_get_next(ConfigSection *section,
 }
 
 extern "C" void configsection_enumerate_elements_free(ConfigSection *,
-                                                      ConfigSectionEnumeration *enumeration) {
-    delete enumeration;
-}
+                                                      ConfigSectionEnumeration *) {}
 
 extern "C" const char *configattrib_get_name(const ConfigAttrib *attrib) {
     return attrib != nullptr ? attrib->name.c_str() : nullptr;

@@ -15,9 +15,19 @@ struct ConfigAttrib {
     bool hasValue;
 };
 
+// Each enumeration remembers what it walks, so it is never used on another.
+struct ConfigSectionEnumeration {
+    const ConfigSection *section;
+    size_t next;
+};
+
+// A section carries the one walk of its attributes, so that starting it
+// needs no memory: a walk that could not start would skip the section's
+// pairs without anyone noticing.
 struct ConfigSection {
     std::string name;
     std::vector<ConfigAttrib> attribs;
+    ConfigSectionEnumeration walk{nullptr, 0};
 };
 
 struct ConfigSource {
@@ -29,14 +39,8 @@ struct Config {
     std::vector<std::unique_ptr<ConfigSource>> sources;
 };
 
-// Each enumeration remembers what it walks, so it is never used on another.
 struct ConfigSourceEnumeration {
     const ConfigSource *source;
-    size_t next;
-};
-
-struct ConfigSectionEnumeration {
-    const ConfigSection *section;
     size_t next;
 };
 
