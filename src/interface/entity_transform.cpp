@@ -7,7 +7,11 @@
 namespace dfe {
 namespace {
 
-bool askReporter(ConversionReporter *reporter, int32_t result) {
+// A C host's reporter is a plain struct whose first member points at a table
+// of one function: it has the layout of a C++ object but none of its type
+// information, which the undefined-behaviour sanitizer would look up.
+__attribute__((no_sanitize("vptr"))) bool askReporter(ConversionReporter *reporter,
+                                                     int32_t result) {
     try {
         return reporter->shouldReport(result);
     } catch (...) {
