@@ -1,4 +1,11 @@
-# Reliability: allocation failures at every step.
+# Reliability: allocation failures at every step, threads racing the first
+# construction of the checker, and the plug-in loaded and unloaded over and
+# over (under valgrind too, where the build carries no sanitizer).
+find_package(Threads REQUIRED)
+
+# Sanitizer runtimes replace the allocator themselves; valgrind cannot run
+# beneath them.
+string(FIND "${CMAKE_CXX_FLAGS}" "-fsanitize=" DFE_SANITIZED)
 
 # The program replaces malloc and operator new for every library it loads,
 # the plug-in it loads afresh included, so it exports them.
@@ -15,3 +22,22 @@ add_dependencies(alloc_failure_test urlencoding_dfe)
 # replacement must carry no instrumentation.
 set_source_files_properties(alloc_failure_injection.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
 gtest_discover_tests(alloc_failure_test DISCOVERY_TIMEOUT 60)
+
+dfe_plugin_test(stress_checker_race_test stress_checker_race_test.cpp)
+target_link_libraries(stress_checker_race_test PRIVATE Threads::Threads)
+
+dfe_plugin_test(unload_cycles_test unload_cycles_test.cpp)
+
+# The unload cycles once more under valgrind's memcheck: no invalid access,
+# nothing definitely or indirectly lost. Fewer cycles, as each costs about
+# fifty times as much there.
+find_program(DFE_VALGRIND valgrind)
+if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
+  add_test(NAME unload_cycles_under_valgrind
+    COMMAND ${DFE_VALGRIND} --error-exitcode=1 --leak-check=full
+            --errors-for-leak-kinds=definite,indirect
+            --show-leak-kinds=definite,indirect
+            $<TARGET_FILE:unload_cycles_test>)
+  set_tests_properties(unload_cycles_under_valgrind PROPERTIES
+    ENVIRONMENT DFE_UNLOAD_CYCLES=100 TIMEOUT 900 LABELS valgrind)
+endif()
