@@ -66,10 +66,11 @@ size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
 }
 
 // Unescapes text[from, to) into out; answers the bytes written or -1.
-long long unescapeChunk(const char *text, size_t from, size_t to, uint8_t *out, size_t room) {
+long long unescapeChunk(const char *text, size_t from, size_t to, bool mayHoldPlus, uint8_t *out,
+                        size_t room) {
     std::string_view piece(text + from, to - from);
     std::string blanks;
-    if (piece.find('+') != std::string_view::npos) {
+    if (mayHoldPlus && piece.find('+') != std::string_view::npos) {
         blanks = replaceAll(piece, "+", "%20");
         piece = blanks;
     }
@@ -89,8 +90,8 @@ int32_t decodeChecked(std::string_view text, const UrlEncodedScan &scan, Buffer 
     size_t written = 0;
     for (size_t from = 0; from < scan.firstNulToken;) {
         size_t to = decodeChunkEnd(text.data(), from + chunk, scan.firstNulToken);
-        long long produced = unescapeChunk(text.data(), from, to, block.bytes + written,
-                                           scan.decodedLength - written);
+        long long produced = unescapeChunk(text.data(), from, to, scan.hasPlus,
+                                           block.bytes + written, scan.decodedLength - written);
         if (produced < 0) return kFaultEngineFailed;
         written += static_cast<size_t>(produced);
         from = to;

@@ -30,6 +30,25 @@ struct CheckerConstructionError : std::runtime_error {
 struct UrlEncodedScan {
     size_t firstNulToken;     // offset of the first '%00', or the text's length
     size_t decodedLength;     // bytes the text decodes to before that '%00'
+    bool hasPlus;             // some '+' (a blank) in the text
+};
+
+// Counts carried from one part of a scan to the next (defined with the scan).
+struct ScanProgress;
+
+// The flat tables again, for the vector scan: each yes/no question becomes
+// 16-entry tables indexed by a nibble, whose entries for a byte (or for the
+// two digits of an escape) AND to non-zero exactly when the answer is yes.
+// Each table is held twice, once per 128-bit lane of a byte shuffle.
+struct VectorTables {
+    bool usable = false;
+    uint8_t filler = 0;                    // a byte that passes no test, to pad a short rest
+    alignas(32) uint8_t singleHigh[32]{};  // valid single byte or '%'
+    alignas(32) uint8_t singleLow[32]{};
+    alignas(32) uint8_t firstHigh[32]{};   // valid '%HH': the first digit's nibbles,
+    alignas(32) uint8_t firstLow[32]{};    // then the second digit's
+    alignas(32) uint8_t secondHigh[32]{};
+    alignas(32) uint8_t secondLow[32]{};
 };
 
 class UrlEncodingFormatChecker {
@@ -50,14 +69,20 @@ public:
 
 private:
     UrlEncodingFormatChecker();
+    static UrlEncodingFormatChecker &buildInstance();
     void insertEscapedBytes();
     void buildLookupTables();
+    void buildVectorTables();
+    bool escapesStandAlone() const;
+    bool vectorTablesAgree() const;
+    bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
 
     TokenSet validTokens_;
     // Flat answers derived from validTokens_, so a token costs one load:
     // a single byte other than '%', and '%' followed by two given bytes.
     std::array<uint8_t, 256> validSingle_{};
     std::array<uint8_t, 256 * 256> validEscape_{};
+    VectorTables vectorTables_;
 };
 
 }  // namespace dfe
