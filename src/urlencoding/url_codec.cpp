@@ -108,18 +108,35 @@ bool isUnreserved(unsigned char c) {
            c == '-' || c == '.' || c == '_' || c == '~';
 }
 
-struct EncodedWidths {
-    uint8_t width[256];
-    EncodedWidths() {
-        for (int c = 0; c < 256; ++c) width[c] = isUnreserved(static_cast<unsigned char>(c)) ? 1 : 3;
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// The bytes of bytes[0, *done) that take three, *done a multiple of 16. The
+// same test as isUnreserved on 16 lanes at once: a table lookup per byte
+// would cost several times more than the compiler's vector compares.
+size_t countEscapedSixteenAtATime(const uint8_t *bytes, size_t length, size_t *done) {
+    size_t escaped = 0, i = 0;
+    while (length - i >= 16) {
+        Bytes16 counts = {};  // byte-wide, so emptied every 255 rounds
+        for (int round = 0; round < 255 && length - i >= 16; ++round, i += 16) {
+            Bytes16 v;
+            std::memcpy(&v, bytes + i, 16);
+            const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
+            const Bytes16 digit = (Bytes16)(v - '0');
+            const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
+                                            (v == '_') | (v == '~'));
+            counts += 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+        }
+        for (int lane = 0; lane < 16; ++lane) escaped += counts[lane];
     }
-};
-const EncodedWidths encodedWidths;
+    *done = i;
+    return escaped;
+}
 
 size_t encodedLength(const uint8_t *bytes, size_t length) {
-    size_t total = 0;
-    for (size_t i = 0; i < length; ++i) total += encodedWidths.width[bytes[i]];
-    return total;
+    size_t i = 0;
+    size_t escaped = countEscapedSixteenAtATime(bytes, length, &i);
+    for (; i < length; ++i) escaped += !isUnreserved(bytes[i]);
+    return length + 2 * escaped;
 }
 
 // Escapers that also escape "-._~" are brought back to the one rule.
