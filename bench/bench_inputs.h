@@ -1,0 +1,34 @@
+// Deterministic sample inputs of the three kinds the benchmarks measure.
+#ifndef DFE_BENCH_BENCH_INPUTS_H
+#define DFE_BENCH_BENCH_INPUTS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+enum class InputKind { PlainText, FormData, Binary };
+
+const char *inputKindName(InputKind kind);
+
+// `size` bytes of the kind, the same on every run. None holds a NUL byte: a
+// decode stops at the first '%00', which would leave the rest unmeasured.
+std::string makeInput(InputKind kind, size_t size);
+
+// Letters, digits and "-._~" as they are, every other byte as '%HH'. Written
+// here so that the decode inputs do not come from the code being measured.
+std::string percentEncode(std::string_view bytes);
+
+struct Sample {
+    std::string plain;
+    std::string encoded;  // percentEncode(plain): what a decode is given
+};
+
+// Made once per kind and size and then kept, since the large ones are slow to
+// make and many benchmarks share them.
+const Sample &sample(InputKind kind, size_t size);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Turns the benchmark results into ratios, a chart and a table.
+
+Usage: plot_bench.py BENCH_JSON PEAK_MEMORY_JSON OUT_DIR
+
+Reads the Google Benchmark JSON and the peak-memory line, prints every ratio
+against raw libcurl with its target, and writes OUT_DIR/benchmarks.png,
+benchmark_ratios.md and benchmark_results.json. Every benchmark times its
+contenders in turns within one run; its counters are the time per job of
+each ("<name>_ns") and the first contender's time over the second's
+("ratio"). Each figure is the median over the repetitions.
+"""
+import ctypes
+import json
+import subprocess
+import sys
+
+import matplotlib
+
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+KINDS = ["plain", "form", "binary"]
+KIND_TITLES = {"plain": "plain text", "form": "mixed form data", "binary": "binary"}
+SIZES = [64, 1 << 10, 64 << 10, 1 << 20, 4 << 20, 64 << 20]
+CONTENDERS = [("ours", "ours (convertTo / convertFrom)"), ("libcurl", "raw libcurl"),
+              ("boost_url", "Boost.URL"), ("memcpy", "memcpy")]
+# Most ours / libcurl may be, per direction; the looser figure is the floor
+# that must hold at 4 MiB whatever else happens.
+TARGET = {"decode": 1.15, "encode": 1.05}
+FLOOR_AT_4MIB = {"decode": 1.3, "encode": 1.15}
+SCALING_TARGET = 1.2
+EXCHANGE_TARGET = 1.3
+PEAK_TARGET = 1.05
+LOGGING_TARGET = 1.03  # no logger: within the noise of no log statement at all
+
+
+def size_name(size):
+    for unit, bytes_ in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if size >= bytes_:
+            return f"{size // bytes_} {unit}"
+    return f"{size} B"
+
+
+def load_medians(path):
+    """Benchmark name -> {counter: median over the repetitions}."""
+    with open(path) as f:
+        data = json.load(f)
+    medians = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median" and "error_occurred" not in b:
+            medians[b["run_name"]] = {k: v for k, v in b.items()
+                                      if k == "ratio" or k.endswith("_ns")}
+    return medians
+
+
+def machine():
+    fields = {}
+    for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines():
+        key, _, value = line.partition(":")
+        fields[key.strip()] = value.strip()
+    cores = int(fields.get("Core(s) per socket", 0)) * int(fields.get("Socket(s)", 1))
+    try:
+        curl = ctypes.CDLL("libcurl.so.4")
+        curl.curl_version.restype = ctypes.c_char_p
+        curl_version = curl.curl_version().decode().split()[0]
+    except OSError:
+        curl_version = "libcurl"
+    return {"cpu": fields.get("Model name", "?"), "cores": cores,
+            "threads": int(fields.get("CPU(s)", 0)), "libcurl": curl_version}
+
+
+def counter(medians, name, key):
+    return medians.get(name, {}).get(key)
+
+
+def ns_ratio(medians, name, numerator, denominator):
+    top, bottom = counter(medians, name, numerator), counter(medians, name, denominator)
+    return None if top is None or not bottom else top / bottom
+
+
+def codec_ratios(medians):
+    return {(d, k, s): counter(medians, f"{d}/{k}/{s}", "ratio")
+            for d in ("decode", "encode") for k in KINDS for s in SIZES}
+
+
+def scaling(medians, direction, kind):
+    """Our time per byte at 64 MiB over that at 1 MiB, timed in turns."""
+    return counter(medians, f"scaling/{direction}/{kind}", "ratio")
+
+
+def verdict(value, limit):
+    if value is None or limit is None:
+        return "n/a"
+    return "ok" if value <= limit else "MISS"
+
+
+def fmt(value):
+    return "-" if value is None else f"{value:.2f}"
+
+
+def checks(medians, peak):
+    """Every figure with its limit, as (name, value, limit) rows."""
+    rows = []
+    table = codec_ratios(medians)
+    for direction in ("decode", "encode"):
+        for kind in KINDS:
+            for size in SIZES:
+                limit = TARGET[direction]
+                rows.append((f"{direction} {kind} {size_name(size)}: ours / libcurl",
+                             table[(direction, kind, size)], limit))
+            rows.append((f"{direction} {kind} 4 MiB: ours / libcurl (floor)",
+                         table[(direction, kind, 4 << 20)], FLOOR_AT_4MIB[direction]))
+            rows.append((f"{direction} {kind}: time per byte 64 MiB / 1 MiB (ours)",
+                         scaling(medians, direction, kind), SCALING_TARGET))
+    for direction in ("decode", "encode"):
+        rows.append((f"typical exchange {direction}: ours / libcurl",
+                     counter(medians, f"exchange/{direction}", "ratio"), EXCHANGE_TARGET))
+    rows.append(("convertFrom 64 B, no logger / without the log statement",
+                 counter(medians, "logging/encode64", "ratio"), LOGGING_TARGET))
+    rows.append(("convertFrom 64 B, discarding logger / without the log statement",
+                 ns_ratio(medians, "logging/encode64", "discarding_logger_ns",
+                          "no_log_statement_ns"), None))
+    rows.append(("peak memory of a 64 MiB binary encode / (input + output)", peak["ratio"],
+                 PEAK_TARGET))
+    return rows
+
+
+def print_checks(rows):
+    width = max(len(name) for name, _, _ in rows)
+    for name, value, limit in rows:
+        mark = "" if limit is None else f"  (<= {limit:.2f}: {verdict(value, limit)})"
+        print(f"{name:<{width}}  {fmt(value)}{mark}")
+
+
+def markdown(medians, peak, host):
+    table = codec_ratios(medians)
+    lines = ["| input size | decode plain | decode form | decode binary "
+             "| encode plain | encode form | encode binary |",
+             "|---|---|---|---|---|---|---|"]
+    for size in SIZES:
+        cells = [fmt(table[(d, k, size)]) for d in ("decode", "encode") for k in KINDS]
+        lines.append(f"| {size_name(size)} | " + " | ".join(cells) + " |")
+    scale = [fmt(scaling(medians, d, k)) for d in ("decode", "encode") for k in KINDS]
+    lines.append("| time/byte 64 MiB over 1 MiB | " + " | ".join(scale) + " |")
+    exchange = [counter(medians, f"exchange/{d}", "ratio") for d in ("decode", "encode")]
+    discarding = ns_ratio(medians, "logging/encode64", "discarding_logger_ns",
+                          "no_log_statement_ns")
+    lines += [
+        "",
+        f"Time of ours over raw libcurl on the same bytes, timed in turns in one run (medians "
+        f"of the repetitions; lower is better; targets: decode {TARGET['decode']}, encode "
+        f"{TARGET['encode']}, scaling {SCALING_TARGET}).",
+        "",
+        f"- Typical exchange (20 request headers, 5 cookies, 15 response headers, 2 KiB form "
+        f"body, query string) through `convertTo` + `release`: **{fmt(exchange[0])}x** raw "
+        f"libcurl on the same fields (target {EXCHANGE_TARGET}); through `convertFrom`: "
+        f"{fmt(exchange[1])}x.",
+        f"- Peak memory of a 64 MiB binary encode: **{peak['ratio']:.3f}x** (input + output) "
+        f"(target {PEAK_TARGET}).",
+        f"- `convertFrom` of 64 bytes with no logger: "
+        f"{fmt(counter(medians, 'logging/encode64', 'ratio'))}x the same conversion "
+        f"without the log statement; with a logger that discards the line: "
+        f"{fmt(discarding)}x.",
+        "",
+        f"Measured on {host['cpu']}, {host['cores']} cores, with {host['libcurl']}.",
+    ]
+    return "\n".join(lines) + "\n"
+
+
+def throughput(medians, direction, contender, kind):
+    sizes, speeds = [], []
+    for size in SIZES:
+        ns = counter(medians, f"{direction}/{kind}/{size}", f"{contender}_ns")
+        if ns:
+            sizes.append(size)
+            speeds.append(size / ns * 1e9 / (1 << 20))
+    return sizes, speeds
+
+
+def chart(medians, host, path):
+    figure, axes = plt.subplots(2, 3, figsize=(14, 8), sharex=True)
+    for row, direction in enumerate(("decode", "encode")):
+        for column, kind in enumerate(KINDS):
+            ax = axes[row][column]
+            for contender, label in CONTENDERS:
+                sizes, speeds = throughput(medians, direction, contender, kind)
+                if sizes:
+                    ax.plot(sizes, speeds, marker="o", label=label)
+            ax.set_xscale("log", base=2)
+            ax.set_yscale("log")
+            ax.set_xticks(SIZES, [size_name(s) for s in SIZES])
+            ax.set_title(f"{direction}, {KIND_TITLES[kind]}")
+            ax.grid(True, which="both", alpha=0.3)
+            if column == 0:
+                ax.set_ylabel("MiB/s of plain bytes")
+            if row == 1:
+                ax.set_xlabel("plain size")
+    axes[0][0].legend(fontsize=8)
+    figure.suptitle(f"URL codec throughput ({host['cpu']}, {host['cores']} cores, "
+                    f"{host['libcurl']})")
+    figure.tight_layout()
+    figure.savefig(path, dpi=100)
+
+
+def main():
+    bench_json, peak_json, out_dir = sys.argv[1:4]
+    medians = load_medians(bench_json)
+    with open(peak_json) as f:
+        peak = json.load(f)
+    host = machine()
+    rows = checks(medians, peak)
+    print_checks(rows)
+    with open(f"{out_dir}/benchmark_ratios.md", "w") as f:
+        f.write(markdown(medians, peak, host))
+    with open(f"{out_dir}/benchmark_results.json", "w") as f:
+        json.dump({"machine": host, "medians": medians, "peak_memory": peak,
+                   "checks": [{"figure": n, "value": v, "limit": l} for n, v, l in rows]},
+                  f, indent=1, sort_keys=True)
+    chart(medians, host, f"{out_dir}/benchmarks.png")
+    misses = [name for name, value, limit in rows if verdict(value, limit) == "MISS"]
+    print(f"\n{len(misses)} figure(s) above target")
+
+
+if __name__ == "__main__":
+    main()
