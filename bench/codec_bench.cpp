@@ -87,24 +87,29 @@ void runCodecs(benchmark::State &state, bool decoding, InputKind kind, size_t si
     state.counters["bytes"] = static_cast<double>(size);
 }
 
-// Ours on 64 MiB once against ours on 1 MiB 64 times, in turns: the ratio
-// is the time per byte at 64 MiB over the time per byte at 1 MiB.
+// A codec on 64 MiB once, and on 1 MiB 64 times.
+std::vector<Contender> atBothSizes(const char *name, Codec codec, std::string_view big,
+                                   std::string_view little) {
+    return {{std::string(name) + "_64MiB",
+             [=](size_t times) {
+                 for (size_t i = 0; i < times; ++i) benchmark::DoNotOptimize(codec(big));
+             }},
+            {std::string(name) + "_1MiB_64_times", [=](size_t times) {
+                 for (size_t i = 0; i < 64 * times; ++i) benchmark::DoNotOptimize(codec(little));
+             }}};
+}
+
+// The ratio is our time per byte at 64 MiB over that at 1 MiB; libcurl's
+// own pair shows how much of a change comes with the engine.
 void runScaling(benchmark::State &state, bool decoding, InputKind kind) {
     const Sample &large = sample(kind, 64 << 20), &small = sample(kind, 1 << 20);
-    Codec ours = decoding ? decodeThroughEntity : encodeThroughEntity;
     std::string_view big = decoding ? large.encoded : large.plain;
     std::string_view little = decoding ? small.encoded : small.plain;
-    runContest(state,
-               {{"ours_64MiB",
-                 [=](size_t times) {
-                     for (size_t i = 0; i < times; ++i) benchmark::DoNotOptimize(ours(big));
-                 }},
-                {"ours_1MiB_64_times",
-                 [=](size_t times) {
-                     for (size_t i = 0; i < 64 * times; ++i)
-                         benchmark::DoNotOptimize(ours(little));
-                 }}},
-               1);
+    std::vector<Contender> contenders =
+        atBothSizes("ours", decoding ? decodeThroughEntity : encodeThroughEntity, big, little);
+    for (Contender &c : atBothSizes("libcurl", decoding ? curlUnescape : curlEscape, big, little))
+        contenders.push_back(std::move(c));
+    runContest(state, contenders, 1);
 }
 
 }  // namespace

@@ -84,9 +84,10 @@ def codec_ratios(medians):
             for d in ("decode", "encode") for k in KINDS for s in SIZES}
 
 
-def scaling(medians, direction, kind):
-    """Our time per byte at 64 MiB over that at 1 MiB, timed in turns."""
-    return counter(medians, f"scaling/{direction}/{kind}", "ratio")
+def scaling(medians, direction, kind, contender="ours"):
+    """Time per byte at 64 MiB over that at 1 MiB, timed in turns."""
+    return ns_ratio(medians, f"scaling/{direction}/{kind}", f"{contender}_64MiB_ns",
+                    f"{contender}_1MiB_64_times_ns")
 
 
 def verdict(value, limit):
@@ -113,6 +114,8 @@ def checks(medians, peak):
                          table[(direction, kind, 4 << 20)], FLOOR_AT_4MIB[direction]))
             rows.append((f"{direction} {kind}: time per byte 64 MiB / 1 MiB (ours)",
                          scaling(medians, direction, kind), SCALING_TARGET))
+            rows.append((f"{direction} {kind}: time per byte 64 MiB / 1 MiB (libcurl)",
+                         scaling(medians, direction, kind, "libcurl"), None))
     for direction in ("decode", "encode"):
         rows.append((f"typical exchange {direction}: ours / libcurl",
                      counter(medians, f"exchange/{direction}", "ratio"), EXCHANGE_TARGET))
@@ -143,6 +146,8 @@ def markdown(medians, peak, host):
         lines.append(f"| {size_name(size)} | " + " | ".join(cells) + " |")
     scale = [fmt(scaling(medians, d, k)) for d in ("decode", "encode") for k in KINDS]
     lines.append("| time/byte 64 MiB over 1 MiB | " + " | ".join(scale) + " |")
+    engine = [fmt(scaling(medians, d, k, "libcurl")) for d in ("decode", "encode") for k in KINDS]
+    lines.append("| the same for raw libcurl | " + " | ".join(engine) + " |")
     exchange = [counter(medians, f"exchange/{d}", "ratio") for d in ("decode", "encode")]
     discarding = ns_ratio(medians, "logging/encode64", "discarding_logger_ns",
                           "no_log_statement_ns")
