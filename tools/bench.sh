@@ -4,7 +4,7 @@
 # docs/benchmarks.png, docs/benchmark_ratios.md and docs/benchmark_results.json.
 #
 #   DFE_BENCH_BUILD        build directory (build-bench)
-#   DFE_BENCH_REPETITIONS  runs of every benchmark; medians are reported (5)
+#   DFE_BENCH_REPETITIONS  runs of every benchmark; medians are reported (9)
 #   DFE_BENCH_MIN_TIME     seconds each run lasts at least (0.2)
 set -eu
 cd "$(dirname "$0")/.."
@@ -19,7 +19,7 @@ cmake --build "$build" -j"$(nproc)" --target dfe_bench dfe_peak_memory
 # Repetitions run in random order, so that a slow spell of a shared machine
 # does not fall on one contender only.
 "$build/bench/dfe_bench" \
-  --benchmark_repetitions="${DFE_BENCH_REPETITIONS:-5}" \
+  --benchmark_repetitions="${DFE_BENCH_REPETITIONS:-9}" \
   --benchmark_enable_random_interleaving=true \
   --benchmark_min_time="${DFE_BENCH_MIN_TIME:-0.2}" \
   --benchmark_report_aggregates_only=true \

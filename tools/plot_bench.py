@@ -194,7 +194,7 @@ def chart(medians, host, path):
                     ax.plot(sizes, speeds, marker="o", label=label)
             ax.set_xscale("log", base=2)
             ax.set_yscale("log")
-            ax.set_xticks(SIZES, [size_name(s) for s in SIZES])
+            ax.set_xticks(SIZES, [size_name(s) for s in SIZES], rotation=40, fontsize=8)
             ax.set_title(f"{direction}, {KIND_TITLES[kind]}")
             ax.grid(True, which="both", alpha=0.3)
             if column == 0:
