@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 #include "urlencoding/url_encoding_format_checker.h"
 
@@ -58,6 +60,54 @@ TEST(FormatChecker, ScanTellsWhereDecodingEnds) {
     ASSERT_TRUE(checker().scan("ab%2F+", &scan));
     EXPECT_EQ(scan.firstNulToken, 6u);
     EXPECT_EQ(scan.decodedLength, 4u);
+}
+
+}  // namespace
+
+namespace {
+
+// The token walk done the slow way, one set lookup per token.
+bool referenceScan(const std::string &text, dfe::UrlEncodedScan *out) {
+    const dfe::TokenSet &tokens = checker().validTokens();
+    size_t i = 0, decoded = 0, firstNul = text.size(), decodedBeforeNul = 0;
+    bool plus = false;
+    while (i < text.size()) {
+        size_t width = text[i] == '%' ? 3 : 1;
+        if (text.size() - i < width || tokens.count(text.substr(i, width)) == 0) return false;
+        if (width == 3 && text.compare(i, 3, "%00") == 0 && firstNul == text.size()) {
+            firstNul = i;
+            decodedBeforeNul = decoded;
+        }
+        plus |= text[i] == '+';
+        ++decoded;
+        i += width;
+    }
+    out->firstNulToken = firstNul;
+    out->decodedLength = firstNul == text.size() ? decoded : decodedBeforeNul;
+    out->hasPlus = plus;
+    return true;
+}
+
+TEST(FormatChecker, ScanAgreesWithTheTokenWalkAcrossBlockEdges) {
+    // Mostly valid tokens, so that long texts survive to the block edges
+    // where a '%HH' may straddle two blocks; now and then a bad byte.
+    const std::vector<std::string> pieces = {"a", "Z", "7", "+", "-", ".", "_", "~", "%2F",
+                                             "%2f", "%00", "%C3", "%41", "%4", "%", " ", "/",
+                                             std::string(1, '\0'), "\xE9", "%G0"};
+    std::mt19937 random(42);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        size_t length = random() % 200;
+        bool allValid = random() % 2 == 0;
+        while (text.size() < length) text += pieces[random() % (allValid ? 13 : pieces.size())];
+        dfe::UrlEncodedScan expected{}, got{};
+        bool valid = referenceScan(text, &expected);
+        ASSERT_EQ(checker().scan(text, &got), valid) << text;
+        if (!valid) continue;
+        ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
+        ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;
+        ASSERT_EQ(got.hasPlus, expected.hasPlus) << text;
+    }
 }
 
 }  // namespace
