@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "urlencoding/vector_token_scan.h"
+
 namespace dfe {
 
 // Orders tokens as NUL-terminated strings with ASCII letters folded to lower
@@ -33,24 +35,6 @@ struct UrlEncodedScan {
     bool hasPlus;             // some '+' (a blank) in the text
 };
 
-// Counts carried from one part of a scan to the next (defined with the scan).
-struct ScanProgress;
-
-// The flat tables again, for the vector scan: each yes/no question becomes
-// 16-entry tables indexed by a nibble, whose entries for a byte (or for the
-// two digits of an escape) AND to non-zero exactly when the answer is yes.
-// Each table is held twice, once per 128-bit lane of a byte shuffle.
-struct VectorTables {
-    bool usable = false;
-    uint8_t filler = 0;                    // a byte that passes no test, to pad a short rest
-    alignas(32) uint8_t singleHigh[32]{};  // valid single byte or '%'
-    alignas(32) uint8_t singleLow[32]{};
-    alignas(32) uint8_t firstHigh[32]{};   // valid '%HH': the first digit's nibbles,
-    alignas(32) uint8_t firstLow[32]{};    // then the second digit's
-    alignas(32) uint8_t secondHigh[32]{};
-    alignas(32) uint8_t secondLow[32]{};
-};
-
 class UrlEncodingFormatChecker {
 public:
     // Built once per process on first use, even when that use is concurrent.
@@ -72,16 +56,13 @@ private:
     static UrlEncodingFormatChecker &buildInstance();
     void insertEscapedBytes();
     void buildLookupTables();
-    void buildVectorTables();
-    bool escapesStandAlone() const;
-    bool vectorTablesAgree() const;
     bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
 
     TokenSet validTokens_;
     // Flat answers derived from validTokens_, so a token costs one load:
     // a single byte other than '%', and '%' followed by two given bytes.
-    std::array<uint8_t, 256> validSingle_{};
-    std::array<uint8_t, 256 * 256> validEscape_{};
+    FlatSingles validSingle_{};
+    FlatEscapes validEscape_{};
     VectorTables vectorTables_;
 };
 
