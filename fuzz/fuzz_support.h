@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "test_support.h"
 #include "urlencoding/url_codec.h"
 #include "urlencoding_dfe.h"
 
@@ -30,17 +31,8 @@ inline void chooseChunkSize(unsigned char selector) {
     dfe::setCodecChunkSize(bytes);
 }
 
-inline Buffer bufferOf(std::string_view bytes) {
-    Buffer b;
-    b.data = reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data()));
-    b.length = static_cast<uint32_t>(bytes.size());
-    return b;
-}
-
-inline std::string textOf(const Buffer &b) {
-    if (b.data == nullptr) return std::string();
-    return std::string(reinterpret_cast<const char *>(b.data), b.length);
-}
+using testing_support::bufferOf;
+using testing_support::textOf;
 
 inline bool isEmpty(const Buffer &b) { return b.data == nullptr && b.length == 0; }
 

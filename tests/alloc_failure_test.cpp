@@ -63,20 +63,6 @@ struct EntityShot {
     bool spareListNull;
 };
 
-const std::pair<Buffer Entity::*, int32_t> kBufferFields[] = {
-    {&Entity::buffer, DFE_KIND_BUFFER},
-    {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-    {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-    {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-    {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-    {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
-};
-const std::pair<PairList Entity::*, int32_t> kListFields[] = {
-    {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
-    {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
-    {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
-};
-
 // An output Buffer is empty, or length bytes and a NUL.
 std::optional<std::string> shotOf(const Buffer &b, const std::string &where) {
     if (b.data == nullptr) {

@@ -64,6 +64,22 @@ private:
     std::deque<std::vector<NameValuePair *>> lists_;
 };
 
+// The six Buffer fields and the three lists of an Entity with the kinds
+// they convert under, in the order a conversion visits them.
+const std::pair<Buffer Entity::*, int32_t> kBufferFields[] = {
+    {&Entity::buffer, DFE_KIND_BUFFER},
+    {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
+    {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
+    {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
+    {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
+    {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
+};
+const std::pair<PairList Entity::*, int32_t> kListFields[] = {
+    {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
+    {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
+    {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
+};
+
 inline const ConvertedPair &convertedAt(PairList list, size_t j) {
     return *reinterpret_cast<const ConvertedPair *>(list[j]);
 }

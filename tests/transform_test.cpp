@@ -44,28 +44,20 @@ TEST(Transform, ARequestBodyAloneCarriesItsKindAndEmptyField) {
 }
 
 TEST(Transform, EveryBufferFieldConvertsUnderItsKind) {
-    const std::pair<Buffer Entity::*, int32_t> fields[] = {
-        {&Entity::buffer, DFE_KIND_BUFFER},
-        {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-        {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-        {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-        {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-        {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
-    };
     EntityBuilder in;
-    for (const auto &f : fields) in.set(f.first, "x%2By");
+    for (const auto &f : kBufferFields) in.set(f.first, "x%2By");
     RecordingReporter reporter(false);
     Converted c;
     decode(in, c, &reporter);
     int32_t kinds = 0;
-    for (const auto &f : fields) {
+    for (const auto &f : kBufferFields) {
         kinds |= f.second;
         EXPECT_EQ(textOf(c.out->*f.first), "x+y");
     }
     EXPECT_EQ(c.result, kinds | DFE_FAULT_EMPTY_ENTITY_FIELD);
     // Asked once per Buffer, in the fixed field order; never for a list.
     std::vector<int32_t> order;
-    for (const auto &f : fields) order.push_back(f.second);
+    for (const auto &f : kBufferFields) order.push_back(f.second);
     EXPECT_EQ(reporter.asked, order);
 }
 
