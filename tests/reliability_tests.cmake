@@ -41,3 +41,14 @@ if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
   set_tests_properties(unload_cycles_under_valgrind PROPERTIES
     ENVIRONMENT DFE_UNLOAD_CYCLES=100 TIMEOUT 900 LABELS valgrind)
 endif()
+
+# The plain dlopen test under memcheck as well: every conversion, report and
+# lifecycle path a host drives through the public header.
+if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
+  add_test(NAME plugin_test_under_valgrind
+    COMMAND ${DFE_VALGRIND} --error-exitcode=1 --leak-check=full
+            --errors-for-leak-kinds=definite,indirect
+            --show-leak-kinds=definite,indirect
+            $<TARGET_FILE:plugin_test>)
+  set_tests_properties(plugin_test_under_valgrind PROPERTIES TIMEOUT 900 LABELS valgrind)
+endif()
