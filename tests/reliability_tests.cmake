@@ -28,27 +28,26 @@ target_link_libraries(stress_checker_race_test PRIVATE Threads::Threads)
 
 dfe_plugin_test(unload_cycles_test unload_cycles_test.cpp)
 
-# The unload cycles once more under valgrind's memcheck: no invalid access,
-# nothing definitely or indirectly lost. Fewer cycles, as each costs about
-# fifty times as much there.
+# Memcheck over the dlopen tests: no invalid access, nothing definitely or
+# indirectly lost. Valgrind cannot run beneath a sanitizer runtime.
 find_program(DFE_VALGRIND valgrind)
-if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
-  add_test(NAME unload_cycles_under_valgrind
-    COMMAND ${DFE_VALGRIND} --error-exitcode=1 --leak-check=full
-            --errors-for-leak-kinds=definite,indirect
-            --show-leak-kinds=definite,indirect
-            $<TARGET_FILE:unload_cycles_test>)
-  set_tests_properties(unload_cycles_under_valgrind PROPERTIES
-    ENVIRONMENT DFE_UNLOAD_CYCLES=100 TIMEOUT 900 LABELS valgrind)
-endif()
+function(dfe_under_valgrind target)
+  if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
+    add_test(NAME ${target}_under_valgrind
+      COMMAND ${DFE_VALGRIND} --error-exitcode=1 --leak-check=full
+              --errors-for-leak-kinds=definite,indirect
+              --show-leak-kinds=definite,indirect
+              $<TARGET_FILE:${target}>)
+    set_tests_properties(${target}_under_valgrind PROPERTIES TIMEOUT 900 LABELS valgrind)
+  endif()
+endfunction()
 
-# The plain dlopen test under memcheck as well: every conversion, report and
-# lifecycle path a host drives through the public header.
-if(DFE_VALGRIND AND DFE_SANITIZED EQUAL -1)
-  add_test(NAME plugin_test_under_valgrind
-    COMMAND ${DFE_VALGRIND} --error-exitcode=1 --leak-check=full
-            --errors-for-leak-kinds=definite,indirect
-            --show-leak-kinds=definite,indirect
-            $<TARGET_FILE:plugin_test>)
-  set_tests_properties(plugin_test_under_valgrind PROPERTIES TIMEOUT 900 LABELS valgrind)
+# Every conversion, report and lifecycle path a host drives through the
+# public header.
+dfe_under_valgrind(plugin_test)
+# The unload cycles once more; fewer of them, as each costs about fifty
+# times as much there.
+dfe_under_valgrind(unload_cycles_test)
+if(TEST unload_cycles_test_under_valgrind)
+  set_tests_properties(unload_cycles_test_under_valgrind PROPERTIES ENVIRONMENT DFE_UNLOAD_CYCLES=100)
 endif()

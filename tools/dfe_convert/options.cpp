@@ -65,13 +65,13 @@ const BufferField *fieldNamed(const std::string &name) {
     return field;
 }
 
-struct OptionSpec {
+struct OptionRule {
     const char *name;
     bool takesValue;
     void (*apply)(Options &options, const std::string &value);
 };
 
-const OptionSpec kOptionSpecs[] = {
+const OptionRule kOptionRules[] = {
     {"--help", false, [](Options &o, const std::string &) { o.help = true; }},
     {"--decode", false, [](Options &o, const std::string &) { o.direction = Direction::Decode; }},
     {"--encode", false, [](Options &o, const std::string &) { o.direction = Direction::Encode; }},
@@ -83,9 +83,9 @@ const OptionSpec kOptionSpecs[] = {
     {"--settings", true, [](Options &o, const std::string &v) { o.settingsFile = v; }},
 };
 
-const OptionSpec &optionNamed(const std::string &name) {
-    for (const OptionSpec &spec : kOptionSpecs)
-        if (name == spec.name) return spec;
+const OptionRule &optionNamed(const std::string &name) {
+    for (const OptionRule &rule : kOptionRules)
+        if (name == rule.name) return rule;
     throw UsageError("unknown option '" + name + "' (see --help)");
 }
 
@@ -95,20 +95,20 @@ std::size_t parseLongOption(Options &options, const std::vector<std::string> &ar
                             std::size_t i) {
     const std::string &argument = arguments[i];
     const std::size_t equals = argument.find('=');
-    const OptionSpec &spec = optionNamed(argument.substr(0, equals));
+    const OptionRule &rule = optionNamed(argument.substr(0, equals));
     const bool valueAttached = equals != std::string::npos;
-    if (!spec.takesValue) {
-        if (valueAttached) throw UsageError(std::string("option '") + spec.name + "' takes no value");
-        spec.apply(options, std::string());
+    if (!rule.takesValue) {
+        if (valueAttached) throw UsageError(std::string("option '") + rule.name + "' takes no value");
+        rule.apply(options, std::string());
         return i;
     }
     if (valueAttached) {
-        spec.apply(options, argument.substr(equals + 1));
+        rule.apply(options, argument.substr(equals + 1));
         return i;
     }
     if (i + 1 == arguments.size())
-        throw UsageError(std::string("option '") + spec.name + "' needs a value");
-    spec.apply(options, arguments[i + 1]);
+        throw UsageError(std::string("option '") + rule.name + "' needs a value");
+    rule.apply(options, arguments[i + 1]);
     return i + 1;
 }
 
