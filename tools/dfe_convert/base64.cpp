@@ -22,7 +22,12 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string encodeBase64(std::string_view bytes) {
     std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
+    appendBase64(text, bytes);
+    return text;
+}
+
+void appendBase64(std::string &text, std::string_view bytes) {
+    text.reserve(text.size() + (bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
         const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
         uint32_t group = 0;
@@ -31,11 +36,11 @@ std::string encodeBase64(std::string_view bytes) {
         for (std::size_t j = 0; j < 4; ++j)
             text += j <= n ? kAlphabet[group >> (18 - 6 * j) & 0x3F] : '=';
     }
-    return text;
 }
 
 std::optional<std::string> decodeBase64(std::string_view text) {
     std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
     uint32_t bits = 0;
     int bitCount = 0;
     std::size_t padding = 0;

@@ -43,6 +43,12 @@ std::string programDirectory() {
 
 }  // namespace
 
+std::string pluginFilePath(const std::string &name) {
+    if (name.find('/') != std::string::npos) return name;
+    if (access(name.c_str(), F_OK) == 0) return "./" + name;
+    return name;
+}
+
 std::string defaultPluginPath() {
     const std::string directory = programDirectory();
     if (!directory.empty()) {
