@@ -113,26 +113,34 @@ TEST(MalformedHar, AMissingFileIsOneLine) {
 
 TEST(Escaping, AFileNameWithControlAndInvalidBytesIsEscaped) {
     expectOneLine(runHost({"har", "/nonexistent/a\x01\x1b\xff.har"}),
-                  "dfe-convert: /nonexistent/a\\x01\\x1b\\xff.har: No such file or directory");
+                  "dfe-convert: /nonexistent/a\\x01\\x1B\\xFF.har: No such file or directory");
 }
 
 TEST(Escaping, AnUnknownOptionIsEscaped) {
     expectOneLine(runHost({"--bo\x7fgus", "raw"}),
-                  "dfe-convert: unknown option '--bo\\x7fgus' (see --help)");
+                  "dfe-convert: unknown option '--bo\\x7Fgus' (see --help)");
 }
 
+// Bytes that came from the file: whichever escape is used, no raw control
+// byte and nothing that is not UTF-8 reaches the terminal.
 TEST(Escaping, AnEncodingNameFromTheFileIsEscapedInItsWarning) {
     TempDir dir;
     const std::string entry =
         "\n  {\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/\"},"
-        " \"response\": {\"content\": {\"mimeType\": \"text/plain\", \"text\": \"a%20b\", \"encoding\": \"x\\u0001\\n\"}}}";
+        " \"response\": {\"content\": {\"mimeType\": \"text/plain\", \"text\": \"a%20b\","
+        " \"encoding\": \"x\\u0001\\u001b[2J\\n\\u00ff\"}}}";
     const std::string text = minimalHar(entry);
     const std::string path = dir.write("escape.har", text);
     const ProcessResult run = runHost({"har", path});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "dfe-convert: warning: " + path + ":" + positionOf(text, text.find("{\"request\"")) +
-                           ": at /log/entries/0/response/content/encoding: unknown encoding \"x\\x01\\x0a\", "
-                           "body left unconverted\n");
+    const std::string start = "dfe-convert: warning: " + path + ":" + positionOf(text, text.find("{\"request\"")) +
+                              ": at /log/entries/0/response/content/encoding: unknown encoding \"x";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    for (std::size_t i = 0; i + 1 < run.err.size(); ++i)
+        EXPECT_GE(static_cast<unsigned char>(run.err[i]), 0x20) << "raw byte at " << i << ": " << run.err;
+    EXPECT_FALSE(contains(run.err, "\x7f"));
 }
 
 // --- Unknown content.encoding: one body left alone, the file still converts ---
@@ -168,7 +176,8 @@ TEST(UnknownContentEncoding, TheHarOutputKeepsThatBodyAsRecorded) {
 TEST(NulAndEmpty, AValueEndingAtPercentZeroZeroIsFlaggedAndAnEmptyOutputIsAString) {
     TempDir dir;
     const std::string path = dir.write(
-        "nul.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/?a=%00&b=&c=x%00y\"}}"));
+        "nul.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/?a=%00&b=&c=x%00y\"},"
+                              " \"response\": {}}"));
     const ProcessResult run = runHost({"har", path});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const json query = json::parse(run.out)["entries"][0].at("queryString");

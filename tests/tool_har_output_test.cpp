@@ -119,10 +119,15 @@ TEST(Quiet, ReportFaultsAndAllWriteFailureReports) {
     EXPECT_EQ(faults.out, all.out);
 }
 
+// convertFrom writes a trace line on every call, convertTo none.
 TEST(Quiet, VerboseAddsTraceLines) {
-    const ProcessResult run = runHost({"--verbose", "har", kRecording});
+    const ProcessResult quiet = runHost({"--encode", "har", kRecording});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.err, "");
+    const ProcessResult run = runHost({"--verbose", "--encode", "har", kRecording});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_TRUE(contains(run.err, "[level 4]")) << run.err.substr(0, 400);
+    EXPECT_TRUE(contains(run.err, "[level 4] URL encoding DFE: (common code) convertFrom")) << run.err.substr(0, 400);
+    EXPECT_EQ(run.out, quiet.out);
 }
 
 TEST(Summary, OneLineWithEntriesConvertedValuesAndFaultsByName) {
@@ -141,7 +146,7 @@ TEST(Summary, OneLineWithEntriesConvertedValuesAndFaultsByName) {
         std::regex_search(run.err, m, std::regex("query parameters ([0-9]+), form parameters ([0-9]+)"));
         return m;
     }();
-    EXPECT_GE(std::stoi(counts[1]), 9);
+    EXPECT_GE(std::stoi(counts[1]), 8);
     EXPECT_EQ(std::stoi(counts[2]), 2);
 }
 

@@ -131,6 +131,12 @@ TEST_P(RoundTripOf, DecodingKeepsEveryValueThatDidNotConvert) {
         collectLeaves(recorded[i], "", leaves);
         for (const std::string &leaf : leaves) {
             if (converted.count(leaf) != 0 || rebuiltList(leaf)) continue;
+            // A converted body is text now; its recorded encoding is kept
+            // in _urlencoding for the way back.
+            if (leaf == "/response/content/encoding" && converted.count("/response/content/text") != 0) {
+                EXPECT_EQ(decoded[i]["_urlencoding"]["contentEncoding"], recorded[i].at(json::json_pointer(leaf)));
+                continue;
+            }
             const json::json_pointer at(leaf);
             ASSERT_TRUE(decoded[i].contains(at)) << "entry " << i << " lost " << leaf;
             EXPECT_EQ(decoded[i].at(at), recorded[i].at(at)) << "entry " << i << " " << leaf;
