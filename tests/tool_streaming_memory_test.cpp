@@ -66,4 +66,26 @@ TEST_P(StreamingMemory, PeakRssIsAtMostOneAndAHalfTimesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamingMemory, testing::Values("har", "report", "jsonl"));
 
+// Running out of memory anywhere (reading, converting, on a worker thread)
+// ends the run with exit status 2 and one line, never with a signal. The
+// address-space limits step through the points where allocations fail.
+TEST(OutOfMemory, EndsWithOneLineWhereverItHappens) {
+    TempDir dir;
+    const std::string entries = dir.file("entries.har"), body = dir.file("body.har");
+    ASSERT_GT(peakRss({DFE_HAR_GENERATOR, "entries", "4000"}, entries), 0);
+    ASSERT_GT(peakRss({DFE_HAR_GENERATOR, "body", "64"}, body), 0);
+    for (const std::string &file : {entries, body}) {
+        for (int limitMiB : {40, 60, 80, 100, 120, 150, 200, 250, 400}) {
+            const std::string command = "ulimit -v " + std::to_string(limitMiB * 1024) + "; exec " +
+                                        quoted(kProgram) + " --format har har " + quoted(file) + " > /dev/null";
+            const ProcessResult run = runProcess({"/bin/sh", "-c", command});
+            const std::string where = fs::path(file).filename().string() + " at " + std::to_string(limitMiB) + " MiB";
+            ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 2) << where << ": exit " << run.exitStatus << " " << run.err;
+            if (run.exitStatus == 0) continue;
+            EXPECT_EQ(run.err.rfind("dfe-convert: ", 0), 0u) << where << ": " << run.err;
+            EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << where << ": " << run.err;
+        }
+    }
+}
+
 }  // namespace
