@@ -18,8 +18,6 @@ std::string elementPath(const char *listPath, std::size_t i, const char *part) {
     return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
 }
 
-bool holdsEncodedNul(std::string_view text) { return text.find("%00") != std::string_view::npos; }
-
 // The elements of `inputs` the entry asks to convert, all of them unless it
 // is one this host wrote; records where each one goes.
 std::vector<NamedBytes> chosenPairs(const HarEntry &entry, const std::vector<NamedBytes> &inputs,
@@ -57,6 +55,8 @@ void identityPositions(ListResult &list, std::size_t count, int first = 0) {
 
 }  // namespace
 
+bool holdsEncodedNul(std::string_view text) { return text.find("%00") != std::string_view::npos; }
+
 const ConvertedPair *ListResult::at(std::size_t inputIndex) const {
     if (list == nullptr || inputIndex >= positions.size() || positions[inputIndex] < 0) return nullptr;
     return reinterpret_cast<const ConvertedPair *>(list[positions[inputIndex]]);
@@ -66,22 +66,22 @@ bool ConvertedEntry::counts(const std::string &path) const {
     return !entry.selective || entry.selected.count(path) != 0;
 }
 
-Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted,
-                                  std::string_view input, const std::string &path) const {
+Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
+                                  const std::string &path) const {
     Outcome outcome;
     if (converted == nullptr || converted->data == nullptr || !valueConverted || !counts(path))
         return outcome;
     outcome.converted = true;
     outcome.bytes = std::string_view(reinterpret_cast<const char *>(converted->data), converted->length);
     // The plug-in's decoded text ends at the first NUL it decodes.
-    outcome.truncated = decoding && holdsEncodedNul(input);
+    outcome.truncated = decoding && inputHoldsNul;
     return outcome;
 }
 
 Outcome ConvertedEntry::nameOf(const ListResult &list, const std::vector<NamedBytes> &inputs,
                                std::size_t i, const char *listPath) const {
     const ConvertedPair *pair = list.at(i);
-    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, inputs[i].name,
+    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(inputs[i].name),
                      elementPath(listPath, i, "name"));
 }
 
@@ -89,17 +89,36 @@ Outcome ConvertedEntry::valueOf(const ListResult &list, const std::vector<NamedB
                                 std::size_t i, const char *listPath) const {
     const ConvertedPair *pair = list.at(i);
     return outcomeOf(pair != nullptr ? &pair->value : nullptr,
-                     pair != nullptr && pair->valueConverted != 0, inputs[i].value,
+                     pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(inputs[i].value),
                      elementPath(listPath, i, "value"));
 }
 
-Outcome ConvertedEntry::bodyOf(const Buffer &converted, std::string_view input, const char *path) const {
-    return outcomeOf(&converted, true, input, path);
+Outcome ConvertedEntry::bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const {
+    return outcomeOf(&converted, true, inputHoldsNul, path);
+}
+
+Outcome ConvertedEntry::requestBody() const {
+    const Entity *out = output.get();
+    if (out == nullptr) return Outcome();
+    return bodyOf(out->requestBody, requestBodyHoldsNul_, kRequestBodyPath);
+}
+
+Outcome ConvertedEntry::responseBody() const {
+    const Entity *out = output.get();
+    if (out == nullptr) return Outcome();
+    return bodyOf(out->responseBody, responseBodyHoldsNul_, kResponseBodyPath);
+}
+
+void ConvertedEntry::releaseInputBodies() {
+    std::string().swap(entry.exchange.requestBody);
+    std::string().swap(entry.exchange.responseBody);
 }
 
 void convertEntry(const HostSession &session, ConvertedEntry &c) {
     c.decoding = session.decoding();
     HarEntry &entry = c.entry;
+    c.requestBodyHoldsNul_ = holdsEncodedNul(entry.exchange.requestBody);
+    c.responseBodyHoldsNul_ = holdsEncodedNul(entry.exchange.responseBody);
     if (entry.selective) {
         const Exchange exchange = chosenExchange(c);
         c.result = session.convert(exchange, c.output);

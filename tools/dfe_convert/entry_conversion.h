@@ -43,12 +43,23 @@ struct ConvertedEntry {
                    const char *listPath) const;
     Outcome valueOf(const ListResult &list, const std::vector<NamedBytes> &inputs, std::size_t i,
                     const char *listPath) const;
-    Outcome bodyOf(const Buffer &converted, std::string_view input, const char *path) const;
+    // `inputHoldsNul`: the input held an encoded NUL ("%00").
+    Outcome bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const;
+    Outcome requestBody() const;
+    Outcome responseBody() const;
+
+    // Frees the bodies read from the recording once nothing needs them but
+    // what convertEntry kept about them.
+    void releaseInputBodies();
 
 private:
     bool counts(const std::string &path) const;
-    Outcome outcomeOf(const Buffer *converted, bool valueConverted, std::string_view input,
+    Outcome outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
                       const std::string &path) const;
+
+    bool requestBodyHoldsNul_ = false;
+    bool responseBodyHoldsNul_ = false;
+    friend void convertEntry(const HostSession &session, ConvertedEntry &converted);
 };
 
 // The JSON pointers, relative to the entry, of the converted values.
@@ -61,6 +72,10 @@ extern const char kRequestBodyPath[];
 extern const char kResponseBodyPath[];
 
 void convertEntry(const HostSession &session, ConvertedEntry &converted);
+
+// Whether URL-encoded text holds an encoded NUL, where the plug-in's decoded
+// text ends.
+bool holdsEncodedNul(std::string_view text);
 
 }  // namespace dfe_convert
 

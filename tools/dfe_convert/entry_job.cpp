@@ -68,6 +68,8 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
                                   messageAt(*place.sourceName, place.text, place.offset, warning));
     convertEntry(*settings.session, converted);
     result.summary = summarize(converted);
+    // A HAR takes the recorded text from the parsed entry, not these copies.
+    if (settings.format == Format::Har) converted.releaseInputBodies();
     const int indent = settings.format == Format::Jsonl ? 0 : 2;
     JsonOut out(result.text, indent, settings.depth);
     const char *conversion = settings.session->entryPointName();

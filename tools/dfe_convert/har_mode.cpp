@@ -156,8 +156,8 @@ RunSummary HarRun::run() {
             case HarPiece::Entry: addEntry(piece); break;
             case HarPiece::EntriesEnd:
                 while (!workers_.empty()) writeOldest();
-                doc_.endArray();
-                if (!writesHar() && writesDocument()) doc_.endObject();
+                if (writesDocument()) doc_.endArray();
+                if (writesDocument() && !writesHar()) doc_.endObject();
                 break;
             case HarPiece::LogEnd: endLog(); break;
             case HarPiece::End:

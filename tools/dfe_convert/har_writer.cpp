@@ -65,9 +65,8 @@ private:
                    const std::vector<NamedBytes> &inputs, const char *listPath);
     void writeRequest(const element &request);
     void writeResponse(const element &response);
-    void writeBodyHolder(const element *recorded, const Buffer &converted, const std::string &input,
-                         const char *path, bool keepBase64, const Defaults &defaults,
-                         const MemberHook &otherMembers);
+    void writeBodyHolder(const element *recorded, const Outcome &outcome, const char *path,
+                         bool keepBase64, const Defaults &defaults, const MemberHook &otherMembers);
     void writeMarks(const char *conversion);
 
     JsonOut &json_;
@@ -129,10 +128,9 @@ void EntryWriter::writeList(const element *recorded, const ListResult &list,
 
 // postData or content: the text replaced when it converted, as base64 with
 // "encoding" when the bytes are not UTF-8 (or were recorded so).
-void EntryWriter::writeBodyHolder(const element *recorded, const Buffer &converted,
-                                  const std::string &input, const char *path, bool keepBase64,
-                                  const Defaults &defaults, const MemberHook &otherMembers) {
-    const Outcome outcome = c_.bodyOf(converted, input, path);
+void EntryWriter::writeBodyHolder(const element *recorded, const Outcome &outcome, const char *path,
+                                  bool keepBase64, const Defaults &defaults,
+                                  const MemberHook &otherMembers) {
     const bool replaced = outcome.converted && !outcome.truncated;
     if (outcome.truncated) truncated_.push_back(path);
     if (replaced) converted_.push_back(path);
@@ -155,8 +153,6 @@ void EntryWriter::writeBodyHolder(const element *recorded, const Buffer &convert
 void EntryWriter::writeRequest(const element &request) {
     const HarEntry &entry = c_.entry;
     const Exchange &exchange = entry.exchange;
-    const Entity *out = c_.output.get();
-    const Buffer none{nullptr, 0};
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
             json_.key(key);
@@ -180,8 +176,7 @@ void EntryWriter::writeRequest(const element &request) {
                 defaults.push_back({"params", [&] {
                                         writeList(nullptr, c_.form, entry.formParameters, kFormPath);
                                     }});
-            writeBodyHolder(&value, out != nullptr ? out->requestBody : none, exchange.requestBody,
-                            kRequestBodyPath, false, defaults, params);
+            writeBodyHolder(&value, c_.requestBody(), kRequestBodyPath, false, defaults, params);
         } else {
             return false;
         }
@@ -200,8 +195,6 @@ void EntryWriter::writeRequest(const element &request) {
 
 void EntryWriter::writeResponse(const element &response) {
     const HarEntry &entry = c_.entry;
-    const Entity *out = c_.output.get();
-    const Buffer none{nullptr, 0};
     const bool keepBase64 = entry.selective ? entry.recordedContentEncoding == "base64"
                                             : entry.contentEncoding == "base64";
     const MemberHook hook = [&](std::string_view key, const element &value) {
@@ -210,8 +203,7 @@ void EntryWriter::writeResponse(const element &response) {
             writeList(&value, c_.responseHeaders, entry.exchange.responseHeaders, kResponseHeadersPath);
         } else if (key == "content") {
             json_.key(key);
-            writeBodyHolder(&value, out != nullptr ? out->responseBody : none, entry.exchange.responseBody,
-                            kResponseBodyPath, keepBase64 && !c_.decoding,
+            writeBodyHolder(&value, c_.responseBody(), kResponseBodyPath, keepBase64 && !c_.decoding,
                             {{"size", [&] { json_.number(int64_t{0}); }},
                              {"mimeType", [&] { json_.string(""); }}},
                             nullptr);

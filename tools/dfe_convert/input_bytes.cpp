@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "errors.h"
 
@@ -55,6 +56,19 @@ InputBytes::InputBytes(const std::string &path, uint64_t limit) : name_(displayN
     if (!isStdin) close(descriptor);
 }
 
+InputBytes::InputBytes(std::string_view bytes, std::string name) : name_(std::move(name)) {
+    allocate(bytes.size());
+    std::memcpy(data_, bytes.data(), bytes.size());
+    size_ = bytes.size();
+    std::memset(data_ + size_, 0, kInputPadding);
+}
+
+void InputBytes::allocate(std::size_t capacity) {
+    char *grown = static_cast<char *>(std::realloc(data_, capacity + kInputPadding));
+    if (grown == nullptr) throw std::bad_alloc();
+    data_ = grown;
+}
+
 InputBytes::~InputBytes() {
     if (mapped_) munmap(data_, reserved_);
     else std::free(data_);
@@ -78,14 +92,11 @@ void InputBytes::map(int descriptor, std::size_t size) {
 
 void InputBytes::read(int descriptor, uint64_t limit) {
     std::size_t capacity = 1 << 16;
-    data_ = static_cast<char *>(std::malloc(capacity + kInputPadding));
-    if (data_ == nullptr) throw std::bad_alloc();
+    allocate(capacity);
     for (;;) {
         if (capacity - size_ < (1 << 16)) {
             capacity *= 2;
-            char *grown = static_cast<char *>(std::realloc(data_, capacity + kInputPadding));
-            if (grown == nullptr) throw std::bad_alloc();
-            data_ = grown;
+            allocate(capacity);
         }
         // Never asks for more than one byte past the limit.
         std::size_t want = capacity - size_;

@@ -21,6 +21,8 @@ public:
     // "-" is stdin. Throws InputError naming the file. With `limit`, stops
     // reading as soon as the input passes it and throws.
     explicit InputBytes(const std::string &path, uint64_t limit = UINT64_MAX);
+    // A copy of bytes already in memory, under `name`.
+    InputBytes(std::string_view bytes, std::string name);
     ~InputBytes();
     InputBytes(const InputBytes &) = delete;
     InputBytes &operator=(const InputBytes &) = delete;
@@ -35,6 +37,7 @@ public:
 private:
     void map(int descriptor, std::size_t size);
     void read(int descriptor, uint64_t limit);
+    void allocate(std::size_t capacity);
 
     std::string name_;
     char *data_ = nullptr;

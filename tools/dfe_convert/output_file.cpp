@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "errors.h"
 
@@ -47,6 +48,8 @@ Output::Output(const std::string &path) : path_(path), name_(path.empty() ? "std
     umask(mask);
     fchmod(descriptor_, 0666 & ~mask);
 }
+
+Output::Output(int descriptor, std::string name) : name_(std::move(name)), descriptor_(descriptor) {}
 
 Output::~Output() {
     if (temporaryPath_.empty()) return;

@@ -12,6 +12,8 @@ class Output {
 public:
     // Empty `path`: stdout. Throws OutputError when it cannot be opened.
     explicit Output(const std::string &path);
+    // An open descriptor the caller keeps, under `name` in messages.
+    Output(int descriptor, std::string name);
     // Removes the temporary file of a run that did not finish.
     ~Output();
     Output(const Output &) = delete;

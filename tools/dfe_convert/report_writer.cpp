@@ -52,7 +52,7 @@ void writeBuffer(JsonOut &json, const ConvertedEntry &c, const BufferField &fiel
     const Entity *out = c.output.get();
     const Buffer empty{nullptr, 0};
     const Buffer &converted = out != nullptr ? out->*field.entityMember : empty;
-    const Outcome outcome = c.bodyOf(converted, input, "");
+    const Outcome outcome = c.bodyOf(converted, holdsEncodedNul(input), "");
     json.key(field.name);
     if (converted.data != nullptr) json.bytes(viewOf(converted));
     else json.null();
