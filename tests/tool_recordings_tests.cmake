@@ -28,14 +28,18 @@ dfe_recordings_test(tool_recordings_test
   ${CMAKE_CURRENT_LIST_DIR}/tool_bad_io_test.cpp)
 gtest_discover_tests(tool_recordings_test DISCOVERY_TIMEOUT 60)
 
-dfe_recordings_test(tool_streaming_memory_test ${CMAKE_CURRENT_LIST_DIR}/tool_streaming_memory_test.cpp)
-gtest_discover_tests(tool_streaming_memory_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS memory)
+# Memory bounds and the 4 GiB streams measure the program as shipped: a
+# sanitizer's shadow memory and address-space reservations would change both.
+if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+  dfe_recordings_test(tool_streaming_memory_test ${CMAKE_CURRENT_LIST_DIR}/tool_streaming_memory_test.cpp)
+  gtest_discover_tests(tool_streaming_memory_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS memory)
 
-# Streams of 4 GiB: a few seconds each, and up to twice that in memory, so
-# one at a time (`ctest -LE heavy` leaves them out).
-dfe_recordings_test(tool_large_input_test ${CMAKE_CURRENT_LIST_DIR}/tool_large_input_test.cpp)
-gtest_discover_tests(tool_large_input_test DISCOVERY_TIMEOUT 60
-  PROPERTIES LABELS heavy TIMEOUT 300 RESOURCE_LOCK dfe_four_gib)
+  # Streams of 4 GiB: a few seconds each, and up to twice that in memory, so
+  # one at a time (`ctest -LE heavy` leaves them out).
+  dfe_recordings_test(tool_large_input_test ${CMAKE_CURRENT_LIST_DIR}/tool_large_input_test.cpp)
+  gtest_discover_tests(tool_large_input_test DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS heavy TIMEOUT 300 RESOURCE_LOCK dfe_four_gib)
+endif()
 
 # The HAR written by --format har, decoded and encoded back, against the HAR
 # 1.2 schema of Debian's node-har-validator.

@@ -60,8 +60,8 @@ measure() {  # name file decoded-extra
     printf "\n"
     bound = extra > 0 ? 2 : 1.5
     base = size + extra
-    printf "  rss   dfe-convert %.1f MiB = %.2f x %s (goal <= %.1f)", newrss / mib, newrss / base,
-           extra > 0 ? "(file + decoded body)" : "file", bound
+    what = extra > 0 ? "(file + decoded body)" : "file"
+    printf "  rss   dfe-convert %.1f MiB = %.2f x %s (goal <= %.1f)", newrss / mib, newrss / base, what, bound
     if (oldrss != "-") printf ", old tool %.1f MiB = %.2f x", oldrss / mib, oldrss / base
     printf ", jq %.1f MiB\n", jqrss / mib
   }'
