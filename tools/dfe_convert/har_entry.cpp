@@ -85,7 +85,8 @@ std::vector<NamedBytes> readPairs(const Node &message, const char *key, bool *pr
 // The bytes of a text that may be recorded as base64; nothing, with a
 // warning, for an encoding this host does not know.
 std::optional<std::string> readEncodedText(const Node &holder, HarEntry &entry,
-                                           std::string &recordedEncoding) {
+                                           std::string &recordedEncoding,
+                                           std::optional<std::string> *unread = nullptr) {
     std::optional<Node> text = holder.optionalMember("text");
     if (!text || text->value().is_null()) return std::nullopt;
     std::optional<Node> encoding = holder.optionalMember("encoding");
@@ -96,6 +97,7 @@ std::optional<std::string> readEncodedText(const Node &holder, HarEntry &entry,
         appendJsonString(shown, recordedEncoding);
         entry.warnings.push_back("at " + encoding->pointer() + ": unknown encoding " + shown +
                                  ", body left unconverted");
+        if (unread != nullptr) *unread = text->text();
         return std::nullopt;
     }
     std::optional<std::string> bytes = decodeBase64(text->text());
@@ -143,7 +145,7 @@ void readResponse(const Node &response, HarEntry &entry) {
     exchange.responseHeaders = readPairs(response, "headers");
     std::optional<Node> content = response.optionalMember("content");
     if (!content) return;
-    std::optional<std::string> body = readEncodedText(*content, entry, entry.contentEncoding);
+    std::optional<std::string> body = readEncodedText(*content, entry, entry.contentEncoding, &entry.unreadResponseText);
     entry.responseBodyGiven = body.has_value();
     if (body) exchange.responseBody = std::move(*body);
 }

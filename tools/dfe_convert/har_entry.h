@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct HarEntry {
     bool requestBodyGiven = false;   // postData.text present
     bool responseBodyGiven = false;  // content.text present and readable
     std::string contentEncoding;     // as recorded: "" or "base64"
+    std::optional<std::string> unreadResponseText;  // in an encoding this host does not know
     std::vector<std::string> warnings;
 
     // An entry this host wrote before: only these paths are converted.

@@ -83,6 +83,11 @@ void HarRun::onMember(const HarPiece &piece, bool inLog) {
                          piece.offset, simdjson::error_message(error));
     if (inLog) logMembers_.insert(piece.key);
     if (!writesHar()) return;
+    // What is written is HAR 1.2, whatever the recording said.
+    if (inLog && piece.key == "version") {
+        doc_.key("version").string("1.2");
+        return;
+    }
     doc_.key(piece.key);
     writeElement(doc_, value);
 }

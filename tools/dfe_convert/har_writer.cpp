@@ -1,5 +1,6 @@
 #include "har_writer.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -224,7 +225,9 @@ void EntryWriter::writeResponse(const element &response) {
                  {"bodySize", [&] { json_.number(int64_t{-1}); }}});
 }
 
-void writePaths(JsonOut &json, const std::vector<std::string> &paths) {
+// Sorted, so that the marks do not depend on the order of the members.
+void writePaths(JsonOut &json, std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end());
     json.beginArray();
     for (const std::string &path : paths) json.string(path);
     json.endArray();

@@ -44,9 +44,7 @@ std::string programDirectory() {
 }  // namespace
 
 std::string pluginFilePath(const std::string &name) {
-    if (name.find('/') != std::string::npos) return name;
-    if (access(name.c_str(), F_OK) == 0) return "./" + name;
-    return name;
+    return name.find('/') != std::string::npos ? name : "./" + name;
 }
 
 std::string defaultPluginPath() {

@@ -62,8 +62,8 @@ private:
 std::string defaultPluginPath();
 
 // The path dlopen is given for the file the user named: a name without a
-// slash is a file in the current directory when one exists there, not a
-// library to look for on the search path.
+// slash is a file of the current directory, never a library to look for on
+// the search path.
 std::string pluginFilePath(const std::string &name);
 
 }  // namespace dfe_convert

@@ -24,14 +24,17 @@ void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list,
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const Outcome name = c.nameOf(list, inputs, i, path);
         const Outcome value = c.valueOf(list, inputs, i, path);
+        // An empty name or value has nothing to convert: it stays "".
+        const bool nameShown = name.converted || inputs[i].name.empty();
+        const bool valueShown = value.converted || inputs[i].value.empty();
         json.beginObject().key("name");
-        if (name.converted) json.bytes(name.bytes);
+        if (nameShown) json.bytes(name.bytes);
         else json.null();
-        if (!name.converted) json.key("originalName").bytes(inputs[i].name);
+        if (!nameShown) json.key("originalName").bytes(inputs[i].name);
         json.key("value");
-        if (value.converted) json.bytes(value.bytes);
+        if (valueShown) json.bytes(value.bytes);
         else json.null();
-        if (!value.converted || value.truncated) json.key("original").bytes(inputs[i].value);
+        if (!valueShown || value.truncated) json.key("original").bytes(inputs[i].value);
         if (value.truncated) json.key("truncated").boolean(true);
         json.key("valueConverted").boolean(value.converted);
         json.endObject();
@@ -57,7 +60,10 @@ void writeBuffer(JsonOut &json, const ConvertedEntry &c, const BufferField &fiel
     if (converted.data != nullptr) json.bytes(viewOf(converted));
     else json.null();
     const std::string name = field.name;
-    if ((converted.data == nullptr && !input.empty()) || outcome.truncated)
+    // A body in an encoding this host does not know went unread.
+    const bool unread = &field == findBufferField("responseBody") && c.entry.unreadResponseText;
+    if (unread && converted.data == nullptr) json.key(name + "Original").bytes(*c.entry.unreadResponseText);
+    else if ((converted.data == nullptr && !input.empty()) || outcome.truncated)
         json.key(name + "Original").bytes(input);
     if (outcome.truncated) json.key(name + "Truncated").boolean(true);
 }
