@@ -208,7 +208,9 @@ TEST(BadOutput, AFullDeviceExitsTwoWithOneLine) {
         expectOneLine(runHostRedirected(arguments, "> /dev/full"),
                       "dfe-convert: stdout: No space left on device");
     }
-    expectOneLine(runHostRedirected({"raw"}, "> /dev/full < " + quoted(kRecording)),
+    // Raw mode, with bytes that convert: a field that does not writes nothing.
+    TempDir dir;
+    expectOneLine(runHostRedirected({"raw"}, "> /dev/full < " + quoted(dir.write("encoded", "a%20b"))),
                   "dfe-convert: stdout: No space left on device");
 }
 
