@@ -150,6 +150,15 @@ TEST(Summary, OneLineWithEntriesConvertedValuesAndFaultsByName) {
     EXPECT_EQ(std::stoi(counts[2]), 2);
 }
 
+// On a terminal the summary comes without being asked; `script` gives the
+// program one (stdout still goes to /dev/null).
+TEST(Summary, ComesByItselfWhenStderrIsATerminal) {
+    const std::string command = quoted(kProgram) + " har " + quoted(kRecording) + " > /dev/null";
+    const ProcessResult run = runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+    EXPECT_EQ(run.exitStatus, 0) << run.out;
+    EXPECT_TRUE(contains(run.out, "dfe-convert: 17 entries; converted: ")) << run.out;
+}
+
 // --- --strict ---
 
 struct StrictCase {
