@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -19,9 +21,16 @@ class OrderedWorkers {
 public:
     using Job = std::function<Result()>;
 
+    // Runs with as many of `threads` as the system gives, at least one;
+    // throws std::bad_alloc when it gives none.
     OrderedWorkers(unsigned threads, std::size_t maxJobs, std::size_t maxWeight)
         : maxJobs_(maxJobs), maxWeight_(maxWeight) {
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        threads_.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            if (threads_.empty()) throw std::bad_alloc();
+        }
     }
     ~OrderedWorkers() {
         {
