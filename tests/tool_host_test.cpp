@@ -422,6 +422,19 @@ TEST(ToolHelp, HelpGoesToStdoutAndExitsZero) {
         EXPECT_TRUE(contains(run.out, "Exit status:"));
         EXPECT_EQ(run.err, "");
     }
+    // One option a line, as help2man reads them: "  --name ...  text".
+    const std::string help = runHost({"--help"}).out;
+    for (const char *option : {"\n  --format FORMAT ", "\n  -o, --output FILE ", "\n  --verbose ",
+                               "\n  --summary ", "\n  --strict[=N,N,...] ", "\n  --version ",
+                               "\n  -h, --help "})
+        EXPECT_TRUE(contains(help, option)) << option;
+}
+
+TEST(ToolHelp, VersionIsTheProjectVersion) {
+    const ProcessResult run = runHost({"--version"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("dfe-convert ") + DFE_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/code_names.h"
+#include "result_names.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {
@@ -18,13 +19,6 @@ int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-std::string trimmed(const char *name) {
-    std::string text = name;
-    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
 }
 
 }  // namespace
@@ -53,7 +47,8 @@ std::string RunSummary::line() const {
         std::size_t bit = 0;
         while ((1 << bit) != row.code) ++bit;
         if (faults[bit] == 0) continue;
-        text += std::string(any ? ", " : "") + trimmed(row.name) + " " + std::to_string(faults[bit]);
+        text += std::string(any ? ", " : "") + faultNames(row.code, true)[0] + " " +
+                std::to_string(faults[bit]);
         any = true;
     }
     if (!any) text += "none";
