@@ -76,11 +76,15 @@ TEST(OutOfMemory, EndsWithOneLineWhereverItHappens) {
     ASSERT_GT(peakRss({DFE_HAR_GENERATOR, "body", "64"}, body), 0);
     for (const std::string &file : {entries, body}) {
         for (int limitMiB : {40, 60, 80, 100, 120, 150, 200, 250, 400}) {
-            const std::string command = "ulimit -v " + std::to_string(limitMiB * 1024) + "; exec " +
-                                        quoted(kProgram) + " --format har har " + quoted(file) + " > /dev/null";
+            // A run that hangs is killed after 20 s and counts as a failure.
+            const std::string command = "ulimit -v " + std::to_string(limitMiB * 1024) +
+                                        "; exec timeout -k 5 20 " + quoted(kProgram) +
+                                        " --format har har " + quoted(file) + " > /dev/null";
             const ProcessResult run = runProcess({"/bin/sh", "-c", command});
             const std::string where = fs::path(file).filename().string() + " at " + std::to_string(limitMiB) + " MiB";
-            ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 2) << where << ": exit " << run.exitStatus << " " << run.err;
+            ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 2)
+                << where << ": exit " << run.exitStatus
+                << (run.exitStatus == 124 ? " (hung, killed after 20 s) " : " ") << run.err;
             if (run.exitStatus == 0) continue;
             EXPECT_EQ(run.err.rfind("dfe-convert: ", 0), 0u) << where << ": " << run.err;
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << where << ": " << run.err;
