@@ -200,12 +200,10 @@ HarPiece HarScanner::next() {
             return topMember();
         case State::Top:
         case State::AfterLog: return topMember();
-        case State::Log: {
+        case State::Log:
             firstMember_ = false;
             return logMember();
-        }
         case State::Entries: return entry();
-        case State::AfterEntries:
         case State::Done: break;
     }
     return {HarPiece::End, "", at_, {}};

@@ -31,7 +31,7 @@ public:
     std::size_t offset() const { return at_; }
 
 private:
-    enum class State { Start, Top, Log, Entries, AfterEntries, AfterLog, Done };
+    enum class State { Start, Top, Log, Entries, AfterLog, Done };
 
     HarPiece topMember();
     HarPiece logMember();

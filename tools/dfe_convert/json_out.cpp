@@ -91,7 +91,6 @@ JsonOut &JsonOut::bytes(std::string_view data) {
     if (isValidUtf8(data)) return string(data);
     beginObject().key("base64");
     beforeValue();
-    afterKey_ = false;
     out_ += '"';
     appendBase64(out_, data);
     out_ += '"';
