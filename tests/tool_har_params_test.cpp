@@ -44,9 +44,9 @@ const char kTypedQuery[] = "/search?q=caf%C3%A9+au+lait&tag=a%2Bb";
 // Both recorders: mitmproxy's queryString[] lost the repeated 'tag', and
 // chromium's holds the values already decoded; the split of the URL is what
 // the user sent, whichever recorded it.
-class TypedQuery : public testing::TestWithParam<std::string> {};
+class RecordedVisit : public testing::TestWithParam<std::string> {};
 
-TEST_P(TypedQuery, SplitsTheUrlQueryAndDecodesEveryPair) {
+TEST_P(RecordedVisit, SplitsTheUrlQueryAndDecodesEveryPair) {
     const json entry = entryAt(reportOf(GetParam()), "GET", kTypedQuery);
     const json &query = entry.at("queryString");
     ASSERT_EQ(query.size(), 7u) << query.dump(1);
@@ -56,7 +56,7 @@ TEST_P(TypedQuery, SplitsTheUrlQueryAndDecodesEveryPair) {
     for (int i : {0, 1, 2, 5}) EXPECT_TRUE(query[i].at("valueConverted").get<bool>()) << i;
 }
 
-TEST_P(TypedQuery, FlagsAValueThatEndsAtPercentZeroZeroAndKeepsItsOriginal) {
+TEST_P(RecordedVisit, FlagsAValueThatEndsAtPercentZeroZeroAndKeepsItsOriginal) {
     const json pair = entryAt(reportOf(GetParam()), "GET", kTypedQuery).at("queryString").at(6);
     EXPECT_EQ(pair.at("name"), "nul");
     EXPECT_EQ(pair.at("value"), "ab");
@@ -64,26 +64,26 @@ TEST_P(TypedQuery, FlagsAValueThatEndsAtPercentZeroZeroAndKeepsItsOriginal) {
     EXPECT_EQ(pair.at("original"), "ab%00cd");
 }
 
-TEST_P(TypedQuery, BrowserEncodedFormQueryDecodes) {
+TEST_P(RecordedVisit, BrowserEncodedFormQueryDecodes) {
     const json entry = entryAt(reportOf(GetParam()), "GET",
                                "/search?q=caf%C3%A9+au+lait&tag=a%2Bb&tag=%E2%82%AC+sign", true);
     expectPairs(entry.at("queryString"), {{"q", "café au lait"}, {"tag", "a+b"}, {"tag", "€ sign"}});
 }
 
-TEST_P(TypedQuery, PercentEncodedJsonInAQueryValueDecodes) {
+TEST_P(RecordedVisit, PercentEncodedJsonInAQueryValueDecodes) {
     const json entry = entryAt(reportOf(GetParam()), "GET", "/api?x=");
     expectPairs(entry.at("queryString"), {{"x", "{\"a\":1}"}});
 }
 
 // The recorders wrote params already decoded ("a+b=c & 100% sûr"): decoding
 // those again would turn '+' into a blank. The raw body is what counts.
-TEST_P(TypedQuery, FormBodyIsSplitFromTheRawTextNotFromTheRecordedParams) {
+TEST_P(RecordedVisit, FormBodyIsSplitFromTheRawTextNotFromTheRecordedParams) {
     const json entry = entryAt(reportOf(GetParam()), "POST", "/comment");
     expectPairs(entry.at("postData").at("params"),
                 {{"name", "Jürgen Müller"}, {"comment", "a+b=c & 100% sûr"}});
 }
 
-TEST_P(TypedQuery, JsonAndMultipartBodiesGiveNoParameters) {
+TEST_P(RecordedVisit, JsonAndMultipartBodiesGiveNoParameters) {
     const json report = reportOf(GetParam());
     for (const char *path : {"/api", "/upload"}) {
         const json entry = entryAt(report, "POST", path);
@@ -92,7 +92,7 @@ TEST_P(TypedQuery, JsonAndMultipartBodiesGiveNoParameters) {
     }
 }
 
-TEST_P(TypedQuery, EncodedCookiesDecodeOneByOne) {
+TEST_P(RecordedVisit, EncodedCookiesDecodeOneByOne) {
     const json cookies = entryAt(reportOf(GetParam()), "POST", "/comment").at("requestCookies");
     expectPairs(cookies, {{"greeting", "Grüße"},
                           {"display", "Jürgen Müller"},
@@ -100,7 +100,7 @@ TEST_P(TypedQuery, EncodedCookiesDecodeOneByOne) {
                           {"session", "7f3a9c"}});
 }
 
-INSTANTIATE_TEST_SUITE_P(Recorders, TypedQuery,
+INSTANTIATE_TEST_SUITE_P(Recorders, RecordedVisit,
                          testing::Values("chromium-visit.har", "mitmproxy-visit.har"),
                          [](const auto &info) { return info.param.substr(0, info.param.find('-')); });
 
