@@ -1,4 +1,6 @@
 // dfe-convert: a command-line host of the URL encoding plug-in.
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +32,14 @@ int fail(const std::string &message) {
     return kExitDidNotRun;
 }
 
+// Under a limit on the address space, every worker thread's own malloc arena
+// reserves 64 MiB it may not get, and the C library then tries again on each
+// allocation, which slows a run to a crawl. One shared arena avoids that.
+void shareMallocArenaUnderAddressLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+}
+
 int run(const std::vector<std::string> &arguments) {
     const Options options = parseOptions(arguments);
     if (options.help || options.version) {
@@ -40,6 +50,7 @@ int run(const std::vector<std::string> &arguments) {
         return kExitRan;
     }
     if (options.outputPath.empty()) checkStdoutOpen();
+    shareMallocArenaUnderAddressLimit();
     // The plug-in is loaded and checked before any input is read.
     const HostSession session(options);
     const uint64_t limit = options.mode == Mode::Raw ? kLargestField : UINT64_MAX;
