@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tool_har_support.h"
@@ -69,22 +70,28 @@ INSTANTIATE_TEST_SUITE_P(Formats, StreamingMemory, testing::Values("har", "repor
 // Running out of memory anywhere (reading, converting, on a worker thread)
 // ends the run with exit status 2 and one line, never with a signal. The
 // address-space limits step through the points where allocations fail.
+// One malloc arena: a worker thread that cannot get an arena of its own makes
+// glibc map every allocation singly, which only makes the run crawl.
 TEST(OutOfMemory, EndsWithOneLineWhereverItHappens) {
     TempDir dir;
     const std::string entries = dir.file("entries.har"), body = dir.file("body.har");
     ASSERT_GT(peakRss({DFE_HAR_GENERATOR, "entries", "4000"}, entries), 0);
     ASSERT_GT(peakRss({DFE_HAR_GENERATOR, "body", "64"}, body), 0);
-    for (const std::string &file : {entries, body}) {
-        for (int limitMiB : {40, 60, 80, 100, 120, 150, 200, 250, 400}) {
-            // A run that hangs is killed after 20 s and counts as a failure.
+    const std::vector<std::pair<std::string, std::vector<int>>> cases = {
+        {entries, {40, 43, 46, 49, 52, 55, 58, 61, 64, 70, 80, 100}},
+        {body, {60, 100, 120, 150, 200, 300, 500, 1000, 2000}}};
+    for (const auto &[file, limitsMiB] : cases) {
+        for (int limitMiB : limitsMiB) {
+            // A run that hangs is ended after 20 s and counts as a failure.
             const std::string command = "ulimit -v " + std::to_string(limitMiB * 1024) +
-                                        "; exec timeout -k 5 20 " + quoted(kProgram) +
+                                        "; MALLOC_ARENA_MAX=1 exec timeout -k 5 20 " + quoted(kProgram) +
                                         " --format har har " + quoted(file) + " > /dev/null";
             const ProcessResult run = runProcess({"/bin/sh", "-c", command});
-            const std::string where = fs::path(file).filename().string() + " at " + std::to_string(limitMiB) + " MiB";
+            const std::string where =
+                fs::path(file).filename().string() + " at " + std::to_string(limitMiB) + " MiB";
             ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 2)
                 << where << ": exit " << run.exitStatus
-                << (run.exitStatus == 124 ? " (hung, killed after 20 s) " : " ") << run.err;
+                << (run.exitStatus == 124 ? " (hung, ended after 20 s) " : " ") << run.err;
             if (run.exitStatus == 0) continue;
             EXPECT_EQ(run.err.rfind("dfe-convert: ", 0), 0u) << where << ": " << run.err;
             EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << where << ": " << run.err;
