@@ -35,12 +35,14 @@ public:
         if (!found) fail(std::string("missing \"") + key + "\"");
         return *found;
     }
-    std::string text() const {
+    // Valid while the parsed entry is.
+    std::string_view view() const {
         std::string_view text;
         if (value_.get_string().get(text) != simdjson::SUCCESS) fail("expected a string");
         if (text.size() > kLargestField) fail("larger than 4294967295 bytes, the most one field holds");
-        return std::string(text);
+        return text;
     }
+    std::string text() const { return std::string(view()); }
     std::vector<Node> elements() const {
         if (!value_.is_array()) fail("expected an array");
         std::vector<Node> nodes;
@@ -100,7 +102,7 @@ std::optional<std::string> readEncodedText(const Node &holder, HarEntry &entry,
         if (unread != nullptr) *unread = text->text();
         return std::nullopt;
     }
-    std::optional<std::string> bytes = decodeBase64(text->text());
+    std::optional<std::string> bytes = decodeBase64(text->view());
     if (!bytes) text->fail("invalid base64");
     return bytes;
 }

@@ -2,17 +2,38 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base64.h"
 #include "utf8.h"
 
 namespace dfe_convert {
 
+namespace {
+
+// Whether any of the 8 bytes of `word` is a control byte, '"' or '\\'.
+bool needsEscape(uint64_t word) {
+    constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const auto hasZero = [&](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    const uint64_t below32 = (word - kOnes * 0x20) & ~word & kHighs;
+    return (below32 | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'))) != 0;
+}
+
+}  // namespace
+
 void appendJsonString(std::string &out, std::string_view text) {
     static const char kHex[] = "0123456789abcdef";
     out += '"';
     std::size_t plain = 0;  // start of the run not yet copied
     for (std::size_t i = 0; i < text.size(); ++i) {
+        // Long runs of plain text are passed over eight bytes at a time.
+        while (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (needsEscape(word)) break;
+            i += 8;
+        }
+        if (i >= text.size()) break;
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
         out.append(text, plain, i - plain);
