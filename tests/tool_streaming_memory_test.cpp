@@ -70,8 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, StreamingMemory, testing::Values("har", "repor
 // Running out of memory anywhere (reading, converting, on a worker thread)
 // ends the run with exit status 2 and one line, never with a signal. The
 // address-space limits step through the points where allocations fail.
-// One malloc arena: a worker thread that cannot get an arena of its own makes
-// glibc map every allocation singly, which only makes the run crawl.
+// A worker thread that gets no malloc arena of its own under such a limit
+// makes glibc map every allocation singly: the run crawls, and a run that
+// has not ended after 20 s fails.
 TEST(OutOfMemory, EndsWithOneLineWhereverItHappens) {
     TempDir dir;
     const std::string entries = dir.file("entries.har"), body = dir.file("body.har");
@@ -82,9 +83,8 @@ TEST(OutOfMemory, EndsWithOneLineWhereverItHappens) {
         {body, {60, 100, 120, 150, 200, 300, 500, 1000, 2000}}};
     for (const auto &[file, limitsMiB] : cases) {
         for (int limitMiB : limitsMiB) {
-            // A run that hangs is ended after 20 s and counts as a failure.
             const std::string command = "ulimit -v " + std::to_string(limitMiB * 1024) +
-                                        "; MALLOC_ARENA_MAX=1 exec timeout -k 5 20 " + quoted(kProgram) +
+                                        "; exec timeout -k 5 20 " + quoted(kProgram) +
                                         " --format har har " + quoted(file) + " > /dev/null";
             const ProcessResult run = runProcess({"/bin/sh", "-c", command});
             const std::string where =
