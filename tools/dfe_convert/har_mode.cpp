@@ -14,6 +14,7 @@
 #include "json_out.h"
 #include "json_position.h"
 #include "ordered_workers.h"
+#include "printable.h"
 
 namespace dfe_convert {
 namespace {
@@ -116,7 +117,8 @@ void HarRun::writeOldest() {
     const std::size_t end = inFlight_.front().second;
     inFlight_.pop_front();
     if (result.error) std::rethrow_exception(result.error);
-    for (const std::string &warning : result.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    for (const std::string &warning : result.warnings)
+        std::fprintf(stderr, "%s\n", printable(warning).c_str());
     if (writesDocument()) {
         doc_.raw(result.text);
     } else {
