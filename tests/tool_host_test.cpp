@@ -79,10 +79,14 @@ TEST(ToolHar, ExampleGivesTheExpectedDocument) {
     EXPECT_EQ(run.out, readFile(kExampleExpected));
 }
 
-TEST(ToolHar, StrictExitsWithOneWhenAnEntryCarriesAFault) {
-    const ProcessResult run = runHost({"--strict", "har", kExampleHar});
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out, readFile(kExampleExpected));
+TEST(ToolHar, StrictExitsWithOneWhenAnEntryCarriesACountedFault) {
+    // The example's values that are not URL-encoded text carry fault 256,
+    // which --strict counts only when named.
+    const ProcessResult named = runHost({"--strict=256", "har", kExampleHar});
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.out, readFile(kExampleExpected));
+    EXPECT_EQ(runHost({"--strict", "har", kExampleHar}).exitStatus, 0);
+    EXPECT_EQ(runHost({"--strict=4,256", "har", kExampleHar}).exitStatus, 1);
 }
 
 TEST(ToolHar, StrictExitsWithZeroWhenFieldsAreOnlyEmpty) {
@@ -93,8 +97,10 @@ TEST(ToolHar, StrictExitsWithZeroWhenFieldsAreOnlyEmpty) {
     const json entry = firstEntry(run);
     EXPECT_EQ(entry["searchPath"], "a b!");
     EXPECT_EQ(entry["result"]["code"], DFE_KIND_SEARCH_PATH | DFE_FAULT_EMPTY_ENTITY_FIELD);
-    EXPECT_EQ(entry["result"]["kinds"], json::array({" search path "}));
-    EXPECT_EQ(entry["result"]["faults"], json::array({" DFE empty entity field "}));
+    EXPECT_EQ(entry["result"]["kinds"], json::array({"search path"}));
+    EXPECT_EQ(entry["result"]["faults"], json::array({"DFE empty entity field"}));
+    EXPECT_EQ(entry["resultNames"]["kinds"], json::array({" search path "}));
+    EXPECT_EQ(entry["resultNames"]["faults"], json::array({" DFE empty entity field "}));
 }
 
 TEST(ToolHar, EveryPartOfTheEntryReachesItsField) {
@@ -213,14 +219,16 @@ TEST(ToolRaw, ReadsTheNamedFile) {
     EXPECT_EQ(run.out, "x-y");
 }
 
-TEST(ToolRaw, StrictCountsEveryFaultButAnEmptyField) {
+TEST(ToolRaw, StrictCountsTheNamedFaults) {
     const struct {
         std::vector<std::string> arguments;
         std::string input;
         int expectedExit;
     } cases[] = {
         {{"--strict", "raw"}, "a+b", 0},
-        {{"--strict", "raw"}, "a b", 1},
+        {{"--strict", "raw"}, "a b", 0},
+        {{"--strict=256", "raw"}, "a b", 1},
+        {{"--strict=128", "raw"}, "a+b", 1},
         {{"raw"}, "a b", 0},
         {{"--strict", "--encode", "raw"}, "", 0},
     };
@@ -238,13 +246,14 @@ TEST(ToolReports, PolicyDecidesWhichResultsAreReported) {
         std::vector<std::string> expected;
         std::vector<std::string> absent;
     } cases[] = {
-        {{"raw"},
+        {{"raw"}, "a b", {}, {reportStart}},
+        {{"--report", "faults", "raw"},
          "a b",
          {reportStart + " buffer  failed. Fault(s):  DFE incorrect input data format . \n"
                         "Start dump of original buffer( maximum 200 bytes ) in hexadecimal and text "
                         "formats: \n61 20 62 \na b\nEnd dump of original buffer.\n"},
          {" DFE empty entity field . "}},
-        {{"raw"}, "a+b", {}, {reportStart}},
+        {{"--report=faults", "raw"}, "a+b", {}, {reportStart}},
         {{"--report", "all", "raw"},
          "a+b",
          {reportStart + " buffer  failed. Fault(s): . \n",
@@ -260,18 +269,20 @@ TEST(ToolReports, PolicyDecidesWhichResultsAreReported) {
     }
 }
 
-TEST(ToolReports, TraceLinesCarryLevelFour) {
-    const ProcessResult run = runHost({"--encode", "raw"}, "x");
+TEST(ToolReports, TraceLinesCarryLevelFourAndNeedVerbose) {
+    const ProcessResult run = runHost({"--verbose", "--encode", "raw"}, "x");
     EXPECT_TRUE(contains(run.err, "[level 4] URL encoding DFE: (common code) convertFrom: "
                                   "transformEntity address: ["))
         << run.err;
+    const ProcessResult quiet = runHost({"--encode", "raw"}, "x");
+    EXPECT_FALSE(contains(quiet.err, "[level 4]")) << quiet.err;
 }
 
 TEST(ToolSettings, NamedFileIsLoaded) {
     TempDir dir;
     dir.write("extensions/Settings/host.ini", "[main]\nname=value\n");
     const ProcessResult run =
-        runHost({"--config-dir", dir.path(), "--settings", "host.ini", "raw"}, "x");
+        runHost({"--verbose", "--config-dir", dir.path(), "--settings", "host.ini", "raw"}, "x");
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_TRUE(contains(run.err, "[level 4] URL encoding DFE: CustomSettingsHolder::initialize: "
                                   "settingsFilePath: [" + dir.path() + "/extensions/Settings/host.ini]\n"))
@@ -316,9 +327,10 @@ TEST(ToolErrors, BadUsageGivesOneLineAndExitTwo) {
         {{"--bogus", "raw"}, "unknown option '--bogus' (see --help)"},
         {{"-x", "raw"}, "unknown option '-x' (see --help)"},
         {{"raw", "--field", "cookies"}, "unknown field 'cookies' (see --help)"},
-        {{"raw", "--report", "some"}, "unknown report policy 'some' (faults, all or none)"},
+        {{"raw", "--report", "some"}, "unknown report policy 'some' (none, faults or all)"},
         {{"raw", "--field"}, "option '--field' needs a value"},
-        {{"raw", "--strict=yes"}, "option '--strict' takes no value"},
+        {{"raw", "--strict=yes"}, "--strict: 'yes' is not a fault number (1, 2, 4, ... 512)"},
+        {{"raw", "--verbose=yes"}, "option '--verbose' takes no value"},
         {{"har"}, "har mode needs a FILE (see --help)"},
         {{"raw", "a", "b"}, "too many arguments: 'b' (see --help)"},
         {{"raw", "--settings", "x.ini"}, "--settings needs --config-dir"},
@@ -344,35 +356,48 @@ TEST(ToolErrors, MalformedHarNamesThePosition) {
     const json entryWithContent = {{"request", request}, {"response", {{"content", {{"text", "@@"}, {"encoding", "base64"}}}}}};
     const ErrorCase cases[] = {
         {{"har", bad},
-         bad + ": not valid JSON: parse error at line 3, column 17: syntax error while parsing value "
+         bad + ":3:17: not valid JSON: syntax error while parsing value "
                "- unexpected ','; expected '[', '{', or a literal"},
         {{"har", dir.write("empty.har", "")},
-         dir.path() + "/empty.har: not valid JSON: parse error at line 1, column 1: syntax error while "
+         dir.path() + "/empty.har:1:1: not valid JSON: syntax error while "
                       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
-        {{"har", dir.write("array.har", "[]")}, dir.path() + "/array.har: at /: expected an object"},
+        {{"har", dir.write("array.har", "[]")}, dir.path() + "/array.har:1:1: at /: expected an object"},
     };
     for (const ErrorCase &c : cases) expectRefusal(c);
+    // Inside an entry the position is the entry's: {"log":{"entries":[ is 19 bytes.
     const struct {
         json document;
         std::string expectedProblem;
     } structureCases[] = {
-        {json::object(), "at /: missing \"log\""},
-        {{{"log", {{"entries", json::object()}}}}, "at /log/entries: expected an array"},
-        {{{"log", {{"entries", {{{"response", json::object()}}}}}}}, "at /log/entries/0: missing \"request\""},
+        {json::object(), "1:1: at /: missing \"log\""},
+        {{{"log", {{"entries", json::object()}}}}, "1:19: at /log/entries: expected an array"},
+        {{{"log", {{"entries", {{{"response", json::object()}}}}}}}, "1:20: at /log/entries/0: missing \"request\""},
         {{{"log", {{"entries", {{{"request", {{"url", 7}}}, {"response", json::object()}}}}}}},
-         "at /log/entries/0/request/url: expected a string"},
+         "1:20: at /log/entries/0/request/url: expected a string"},
         {{{"log", {{"entries", {{{"request", {{"url", "u"}, {"headers", {{{"name", "A"}}}}}},
                                  {"response", json::object()}}}}}}},
-         "at /log/entries/0/request/headers/0: missing \"value\""},
-        {{{"log", {{"entries", {entryWithContent}}}}}, "at /log/entries/0/response/content/text: invalid base64"},
-        {{{"log", {{"entries", {{{"request", request},
-                                 {"response", {{"content", {{"text", "x"}, {"encoding", "gzip"}}}}}}}}}}},
-         "at /log/entries/0/response/content/encoding: unsupported encoding \"gzip\" (only base64)"},
+         "1:20: at /log/entries/0/request/headers/0: missing \"value\""},
+        {{{"log", {{"entries", {entryWithContent}}}}}, "1:20: at /log/entries/0/response/content/text: invalid base64"},
     };
     for (const auto &c : structureCases) {
         const std::string path = har(c.document);
-        expectRefusal({{"har", path}, path + ": " + c.expectedProblem});
+        expectRefusal({{"har", path}, path + ":" + c.expectedProblem});
     }
+}
+
+TEST(ToolHar, UnknownContentEncodingLeavesTheBodyWithAWarning) {
+    TempDir dir;
+    const json request = {{"url", "http://h.example/"}};
+    const std::string path = dir.write(
+        "u.har", json{{"log", {{"entries", {{{"request", request},
+                                             {"response", {{"content", {{"text", "x%20y"}, {"encoding", "gzip"}}}}}}}}}}}
+                     .dump());
+    const ProcessResult run = runHost({"har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "dfe-convert: warning: " + path +
+                           ":1:20: at /log/entries/0/response/content/encoding: unknown encoding \"gzip\", "
+                           "body left unconverted\n");
+    EXPECT_EQ(firstEntry(run)["responseBody"], nullptr);
 }
 
 TEST(ToolErrors, PluginThatDoesNotLoadIsNamed) {
@@ -397,6 +422,19 @@ TEST(ToolHelp, HelpGoesToStdoutAndExitsZero) {
         EXPECT_TRUE(contains(run.out, "Exit status:"));
         EXPECT_EQ(run.err, "");
     }
+    // One option a line, as help2man reads them: "  --name ...  text".
+    const std::string help = runHost({"--help"}).out;
+    for (const char *option : {"\n  --format FORMAT ", "\n  -o, --output FILE ", "\n  --verbose ",
+                               "\n  --summary ", "\n  --strict[=N,N,...] ", "\n  --version ",
+                               "\n  -h, --help "})
+        EXPECT_TRUE(contains(help, option)) << option;
+}
+
+TEST(ToolHelp, VersionIsTheProjectVersion) {
+    const ProcessResult run = runHost({"--version"});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, std::string("dfe-convert ") + DFE_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ target_link_libraries(tool_host_test PRIVATE
   nlohmann_json::nlohmann_json GTest::gtest GTest::gtest_main)
 target_compile_definitions(tool_host_test PRIVATE
   DFE_CONVERT_PROGRAM="$<TARGET_FILE:dfe_convert>"
+  DFE_VERSION="${PROJECT_VERSION}"
   DFE_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples"
   DFE_NOT_A_PLUGIN="$<TARGET_FILE:tool_not_a_plugin>")
 add_dependencies(tool_host_test dfe_convert tool_not_a_plugin)

@@ -4,7 +4,8 @@
 set -eu
 
 packages="cmake g++ make pkg-config libcurl4-openssl-dev libinih-dev
-nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev"
+nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev
+node-har-validator nodejs"
 if [ "${DFE_EXTRA_PACKAGES:-}" ]; then packages="$packages $DFE_EXTRA_PACKAGES"; fi
 
 missing=""

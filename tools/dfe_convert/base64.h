@@ -9,6 +9,7 @@
 namespace dfe_convert {
 
 std::string encodeBase64(std::string_view bytes);
+void appendBase64(std::string &text, std::string_view bytes);
 
 // Padding is optional; line breaks and blanks between groups are skipped, as
 // some recorders wrap long content. Any other byte outside the alphabet, or a

@@ -1,14 +1,19 @@
-// HAR mode: every entry of a HAR file as one entity, and a JSON document of
-// what the plug-in made of them.
+// har mode: every entry of a HAR file converted, in the format asked for.
 #ifndef DFE_CONVERT_HAR_MODE_H
 #define DFE_CONVERT_HAR_MODE_H
 
+#include "host_session.h"
+#include "input_bytes.h"
 #include "options.h"
+#include "output_file.h"
+#include "run_summary.h"
 
 namespace dfe_convert {
 
-// Writes the document to stdout; answers whether any call carried a fault.
-bool runHarMode(const Options &options);
+// Throws InputError for input it cannot read, OutputError for output it
+// cannot write.
+RunSummary runHarMode(const Options &options, const HostSession &session, const InputBytes &input,
+                      Output &output);
 
 }  // namespace dfe_convert
 

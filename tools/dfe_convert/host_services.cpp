@@ -1,18 +1,29 @@
 #include "host_services.h"
 
+#include <atomic>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
+#include "printable.h"
 #include "result_names.h"
 
 namespace dfe_convert {
+namespace {
+
+std::atomic<int32_t> highestLevel{4};
+
+}  // namespace
+
+void setLogLevel(int32_t level) { highestLevel = level; }
 
 void logToStderr(int32_t level, const char *module, const char *message) {
-    const char *text = message != nullptr ? message : "";
-    const std::size_t length = std::strlen(text);
-    const bool endsLine = length > 0 && text[length - 1] == '\n';
-    std::fprintf(stderr, "[level %d] %s: %s%s", static_cast<int>(level),
-                 module != nullptr ? module : "", text, endsLine ? "" : "\n");
+    if (level > highestLevel) return;
+    std::string text = printable(message != nullptr ? message : "", true);
+    if (text.empty() || text.back() != '\n') text += '\n';
+    // One write per line, so that lines of several threads do not mix.
+    const std::string line = "[level " + std::to_string(level) + "] " +
+                             printable(module != nullptr ? module : "") + ": " + text;
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 bool PolicyReporter::shouldReport(int32_t fieldResult) {

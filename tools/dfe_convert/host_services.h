@@ -9,8 +9,12 @@
 
 namespace dfe_convert {
 
+// Lines above this level (4: traces) are dropped.
+void setLogLevel(int32_t highestLevel);
+
 // Writes each line to stderr as "[level N] MODULE: TEXT", ending it with a
-// line feed when the plug-in did not.
+// line feed when the plug-in did not; bytes that are not printable are
+// escaped.
 void logToStderr(int32_t level, const char *module, const char *message);
 
 // Answers the plug-in's question after every field conversion by the policy

@@ -5,20 +5,34 @@
 namespace dfe_convert {
 
 HostSession::HostSession(const Options &options)
-    : plugin_(options.pluginPath.empty() ? defaultPluginPath() : options.pluginPath),
+    : loaded_(std::make_unique<Plugin>(options.pluginPath.empty()
+                                           ? defaultPluginPath()
+                                           : pluginFilePath(options.pluginPath))),
+      entryPoints_(*loaded_),
       reporter_(options.reportPolicy),
       direction_(options.direction) {
-    plugin_.perProcessInit();
-    plugin_.setLoggerCallback(logToStderr);
-    if (!options.configurationDir.empty())
-        plugin_.setConfigurationDir(options.configurationDir.c_str());
-    if (!options.settingsFile.empty()) plugin_.setExtensionSettings(options.settingsFile.c_str());
+    start(options);
 }
 
-int32_t HostSession::convert(const Exchange &exchange, ConvertedEntity &output) {
+HostSession::HostSession(const EntryPoints &entryPoints, const Options &options)
+    : entryPoints_(entryPoints), reporter_(options.reportPolicy), direction_(options.direction) {
+    start(options);
+}
+
+void HostSession::start(const Options &options) {
+    entryPoints_.perProcessInit();
+    setLogLevel(options.verbose ? 4 : 2);
+    entryPoints_.setLoggerCallback(logToStderr);
+    if (!options.configurationDir.empty())
+        entryPoints_.setConfigurationDir(options.configurationDir.c_str());
+    if (!options.settingsFile.empty())
+        entryPoints_.setExtensionSettings(options.settingsFile.c_str());
+}
+
+int32_t HostSession::convert(const Exchange &exchange, ConvertedEntity &output) const {
     const EntityInput input(exchange);
     const auto entryPoint =
-        direction_ == Direction::Decode ? plugin_.convertTo : plugin_.convertFrom;
+        direction_ == Direction::Decode ? entryPoints_.convertTo : entryPoints_.convertFrom;
     return entryPoint(input.get(), output.slot(), nullptr, &reporter_);
 }
 

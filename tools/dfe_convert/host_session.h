@@ -4,6 +4,7 @@
 #define DFE_CONVERT_HOST_SESSION_H
 
 #include <cstdint>
+#include <memory>
 
 #include "exchange.h"
 #include "host_services.h"
@@ -14,18 +15,25 @@ namespace dfe_convert {
 
 class HostSession {
 public:
-    // Throws InputError when the plug-in does not load.
+    // Loads the plug-in the options name. Throws InputError when it does not load.
     explicit HostSession(const Options &options);
+    // Uses entry points already at hand (a plug-in linked in).
+    HostSession(const EntryPoints &entryPoints, const Options &options);
 
-    // Converts one exchange into `output`; answers the call result.
-    int32_t convert(const Exchange &exchange, ConvertedEntity &output);
+    // Converts one exchange into `output`; answers the call result. Safe on
+    // any number of threads at once.
+    int32_t convert(const Exchange &exchange, ConvertedEntity &output) const;
 
-    const Plugin &plugin() const { return plugin_; }
+    const EntryPoints &plugin() const { return entryPoints_; }
     const char *entryPointName() const;
+    bool decoding() const { return direction_ == Direction::Decode; }
 
 private:
-    Plugin plugin_;
-    PolicyReporter reporter_;
+    void start(const Options &options);
+
+    std::unique_ptr<Plugin> loaded_;
+    EntryPoints entryPoints_;
+    mutable PolicyReporter reporter_;
     Direction direction_;
 };
 

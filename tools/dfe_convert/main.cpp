@@ -1,35 +1,72 @@
 // dfe-convert: a command-line host of the URL encoding plug-in.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "errors.h"
 #include "har_mode.h"
+#include "host_session.h"
+#include "input_bytes.h"
 #include "options.h"
+#include "output_file.h"
+#include "printable.h"
 #include "raw_mode.h"
+#include "result_names.h"
 
 namespace {
+
+using namespace dfe_convert;
 
 constexpr int kExitRan = 0;
 constexpr int kExitFaulted = 1;
 constexpr int kExitDidNotRun = 2;
 
-int fail(const char *message) {
-    std::fprintf(stderr, "dfe-convert: %s\n", message);
+int fail(const std::string &message) {
+    std::fprintf(stderr, "dfe-convert: %s\n", printable(message).c_str());
     return kExitDidNotRun;
 }
 
+// Under a limit on the address space, every worker thread's own malloc arena
+// reserves 64 MiB it may not get, and the C library then tries again on each
+// allocation, which slows a run to a crawl. One shared arena avoids that.
+void shareMallocArenaUnderAddressLimit() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) mallopt(M_ARENA_MAX, 1);
+}
+
 int run(const std::vector<std::string> &arguments) {
-    const dfe_convert::Options options = dfe_convert::parseOptions(arguments);
-    if (options.help) {
-        std::fputs(dfe_convert::helpText(), stdout);
+    const Options options = parseOptions(arguments);
+    if (options.help || options.version) {
+        std::string text = options.help ? helpText() : "dfe-convert " DFE_VERSION "\n";
+        Output out("");
+        out.write(text);
+        out.finish();
         return kExitRan;
     }
-    const bool faulted = options.mode == dfe_convert::Mode::Raw
-                             ? dfe_convert::runRawMode(options)
-                             : dfe_convert::runHarMode(options);
-    return options.strict && faulted ? kExitFaulted : kExitRan;
+    if (options.outputPath.empty()) checkStdoutOpen();
+    shareMallocArenaUnderAddressLimit();
+    // The plug-in is loaded and checked before any input is read.
+    const HostSession session(options);
+    const uint64_t limit = options.mode == Mode::Raw ? kLargestField : UINT64_MAX;
+    const InputBytes input(options.inputPath, limit);
+    Output output(options.outputPath);
+    int32_t faults = 0;
+    if (options.mode == Mode::Raw) {
+        faults = runRawMode(options, session, input, output);
+    } else {
+        const RunSummary summary = runHarMode(options, session, input, output);
+        output.finish();
+        faults = summary.faultsSeen;
+        if (options.summary || isatty(STDERR_FILENO) == 1)
+            std::fprintf(stderr, "dfe-convert: %s\n", summary.line().c_str());
+    }
+    return carriesAnyOf(faults, options.strictFaults) ? kExitFaulted : kExitRan;
 }
 
 }  // namespace
@@ -37,8 +74,11 @@ int run(const std::vector<std::string> &arguments) {
 int main(int argc, char **argv) {
     try {
         return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::bad_alloc &) {
+        return fail("out of memory");
     } catch (const std::exception &error) {
-        // Bad usage, unreadable input, a plug-in that does not load: one line.
+        // Bad usage, unreadable input, a plug-in that does not load, output
+        // that cannot be written: one line.
         return fail(error.what());
     } catch (...) {
         return fail("unexpected error");

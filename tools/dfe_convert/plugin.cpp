@@ -43,6 +43,10 @@ std::string programDirectory() {
 
 }  // namespace
 
+std::string pluginFilePath(const std::string &name) {
+    return name.find('/') != std::string::npos ? name : "./" + name;
+}
+
 std::string defaultPluginPath() {
     const std::string directory = programDirectory();
     if (!directory.empty()) {

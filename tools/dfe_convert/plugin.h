@@ -9,15 +9,8 @@
 
 namespace dfe_convert {
 
-class Plugin {
-public:
-    // Throws InputError naming the library when it does not load or lacks an
-    // entry point this host calls.
-    explicit Plugin(const std::string &path);
-    ~Plugin();
-    Plugin(const Plugin &) = delete;
-    Plugin &operator=(const Plugin &) = delete;
-
+// The entry points this host calls, wherever they come from.
+struct EntryPoints {
     decltype(&::perProcessInit) perProcessInit;
     decltype(&::setLoggerCallback) setLoggerCallback;
     decltype(&::setConfigurationDir) setConfigurationDir;
@@ -25,6 +18,16 @@ public:
     decltype(&::convertTo) convertTo;
     decltype(&::convertFrom) convertFrom;
     decltype(&::release) release;
+};
+
+class Plugin : public EntryPoints {
+public:
+    // Throws InputError naming the library when it does not load or lacks an
+    // entry point this host calls.
+    explicit Plugin(const std::string &path);
+    ~Plugin();
+    Plugin(const Plugin &) = delete;
+    Plugin &operator=(const Plugin &) = delete;
 
 private:
     template <typename Function>
@@ -37,7 +40,11 @@ private:
 // The output Entity of one call, handed back to the plug-in when it goes.
 class ConvertedEntity {
 public:
-    explicit ConvertedEntity(const Plugin &plugin) : release_(plugin.release) {}
+    explicit ConvertedEntity(const EntryPoints &plugin) : release_(plugin.release) {}
+    ConvertedEntity(ConvertedEntity &&other) noexcept
+        : release_(other.release_), entity_(other.entity_) {
+        other.entity_ = nullptr;
+    }
     ~ConvertedEntity() { release_(entity_); }
     ConvertedEntity(const ConvertedEntity &) = delete;
     ConvertedEntity &operator=(const ConvertedEntity &) = delete;
@@ -53,6 +60,11 @@ private:
 // The plug-in installed beside this program when there is one, else the one
 // of the build tree the program was built in.
 std::string defaultPluginPath();
+
+// The path dlopen is given for the file the user named: a name without a
+// slash is a file of the current directory, never a library to look for on
+// the search path.
+std::string pluginFilePath(const std::string &name);
 
 }  // namespace dfe_convert
 

@@ -1,24 +1,26 @@
 #include "raw_mode.h"
 
 #include <cstdio>
+#include <string_view>
 
-#include "file_input.h"
-#include "host_session.h"
 #include "result_names.h"
 
 namespace dfe_convert {
 
-bool runRawMode(const Options &options) {
+int32_t runRawMode(const Options &options, const HostSession &session, const InputBytes &input,
+                   Output &output) {
     Exchange exchange;
-    exchange.*options.rawField->exchangeMember = readAllBytes(options.inputPath);
-    HostSession session(options);
-    ConvertedEntity output(session.plugin());
-    const int32_t result = session.convert(exchange, output);
-    const Buffer &converted = output.get()->*options.rawField->entityMember;
-    if (converted.data != nullptr) std::fwrite(converted.data, 1, converted.length, stdout);
-    std::fflush(stdout);
+    exchange.*options.rawField->exchangeMember = std::string(input.bytes());
+    ConvertedEntity converted(session.plugin());
+    const int32_t result = session.convert(exchange, converted);
+    if (converted.get() != nullptr) {
+        const Buffer &field = converted.get()->*options.rawField->entityMember;
+        if (field.data != nullptr)
+            output.write(std::string_view(reinterpret_cast<const char *>(field.data), field.length));
+    }
+    output.finish();
     std::fprintf(stderr, "%s\n", describeResult(result).c_str());
-    return carriesFault(result);
+    return result;
 }
 
 }  // namespace dfe_convert

@@ -14,9 +14,13 @@ namespace dfe_convert {
 // not a failure. Every other fault bit is one.
 bool carriesFault(int32_t result);
 
-// The table names, blanks included, of the bits set in `result`, in table order.
-std::vector<std::string> kindNames(int32_t result);
-std::vector<std::string> faultNames(int32_t result);
+// The table names, blanks included, of the bits set in `result`, in table
+// order; with `trimmed`, without the blanks around them.
+std::vector<std::string> kindNames(int32_t result, bool trimmed = false);
+std::vector<std::string> faultNames(int32_t result, bool trimmed = false);
+
+// Whether `result` carries one of the fault bits of `faults`.
+inline bool carriesAnyOf(int32_t result, int32_t faults) { return (result & faults) != 0; }
 
 // "result 2097280 (0x200080): kinds [ buffer ] faults [ DFE empty entity field ]"
 std::string describeResult(int32_t result);

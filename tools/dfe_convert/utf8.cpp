@@ -7,8 +7,9 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The length of the sequence starting at bytes[i], or 0 when none starts there.
-std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
+}  // namespace
+
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[i + k]); };
     const unsigned char lead = at(0);
     std::size_t length;
@@ -28,11 +29,9 @@ std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
     return length;
 }
 
-}  // namespace
-
 bool isValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = sequenceLength(bytes, i);
+        const std::size_t length = utf8SequenceLength(bytes, i);
         if (length == 0) return false;
         i += length;
     }

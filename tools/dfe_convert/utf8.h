@@ -2,6 +2,7 @@
 #ifndef DFE_CONVERT_UTF8_H
 #define DFE_CONVERT_UTF8_H
 
+#include <cstddef>
 #include <string_view>
 
 namespace dfe_convert {
@@ -9,6 +10,10 @@ namespace dfe_convert {
 // Well-formed UTF-8 as Unicode defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 bool isValidUtf8(std::string_view bytes);
+
+// The length of the well-formed sequence starting at bytes[i], or 0 when
+// none starts there.
+std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i);
 
 }  // namespace dfe_convert
 

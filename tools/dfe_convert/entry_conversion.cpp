@@ -1,0 +1,148 @@
+#include "entry_conversion.h"
+
+#include <string>
+
+namespace dfe_convert {
+
+const char kRequestHeadersPath[] = "/request/headers";
+const char kRequestCookiesPath[] = "/request/cookies";
+const char kResponseHeadersPath[] = "/response/headers";
+const char kQueryPath[] = "/request/queryString";
+const char kFormPath[] = "/request/postData/params";
+const char kRequestBodyPath[] = "/request/postData/text";
+const char kResponseBodyPath[] = "/response/content/text";
+
+namespace {
+
+std::string elementPath(const char *listPath, std::size_t i, const char *part) {
+    return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
+}
+
+// The elements of `inputs` the entry asks to convert, all of them unless it
+// is one this host wrote; records where each one goes.
+std::vector<NamedBytes> chosenPairs(const HarEntry &entry, const std::vector<NamedBytes> &inputs,
+                                    const char *listPath, std::vector<int> &positions, int first = 0) {
+    std::vector<NamedBytes> chosen;
+    positions.assign(inputs.size(), -1);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (entry.selective && !entry.selected.count(elementPath(listPath, i, "name")) &&
+            !entry.selected.count(elementPath(listPath, i, "value")))
+            continue;
+        positions[i] = first + static_cast<int>(chosen.size());
+        chosen.push_back(inputs[i]);
+    }
+    return chosen;
+}
+
+// The exchange of the first call for an entry this host wrote: only the
+// values it lists; the whole search path and header blocks are report-only.
+Exchange chosenExchange(ConvertedEntry &c) {
+    const HarEntry &entry = c.entry;
+    Exchange exchange;
+    const Exchange &all = entry.exchange;
+    exchange.requestHeaders = chosenPairs(entry, all.requestHeaders, kRequestHeadersPath, c.requestHeaders.positions);
+    exchange.requestCookies = chosenPairs(entry, all.requestCookies, kRequestCookiesPath, c.requestCookies.positions);
+    exchange.responseHeaders = chosenPairs(entry, all.responseHeaders, kResponseHeadersPath, c.responseHeaders.positions);
+    if (entry.selected.count(kRequestBodyPath)) exchange.requestBody = all.requestBody;
+    if (entry.selected.count(kResponseBodyPath)) exchange.responseBody = all.responseBody;
+    return exchange;
+}
+
+void identityPositions(ListResult &list, std::size_t count, int first = 0) {
+    list.positions.resize(count);
+    for (std::size_t i = 0; i < count; ++i) list.positions[i] = first + static_cast<int>(i);
+}
+
+}  // namespace
+
+bool holdsEncodedNul(std::string_view text) { return text.find("%00") != std::string_view::npos; }
+
+const ConvertedPair *ListResult::at(std::size_t inputIndex) const {
+    if (list == nullptr || inputIndex >= positions.size() || positions[inputIndex] < 0) return nullptr;
+    return reinterpret_cast<const ConvertedPair *>(list[positions[inputIndex]]);
+}
+
+bool ConvertedEntry::counts(const std::string &path) const {
+    return !entry.selective || entry.selected.count(path) != 0;
+}
+
+Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
+                                  const std::string &path) const {
+    Outcome outcome;
+    if (converted == nullptr || converted->data == nullptr || !valueConverted || !counts(path))
+        return outcome;
+    outcome.converted = true;
+    outcome.bytes = std::string_view(reinterpret_cast<const char *>(converted->data), converted->length);
+    // The plug-in's decoded text ends at the first NUL it decodes.
+    outcome.truncated = decoding && inputHoldsNul;
+    return outcome;
+}
+
+Outcome ConvertedEntry::nameOf(const ListResult &list, const std::vector<NamedBytes> &inputs,
+                               std::size_t i, const char *listPath) const {
+    const ConvertedPair *pair = list.at(i);
+    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(inputs[i].name),
+                     elementPath(listPath, i, "name"));
+}
+
+Outcome ConvertedEntry::valueOf(const ListResult &list, const std::vector<NamedBytes> &inputs,
+                                std::size_t i, const char *listPath) const {
+    const ConvertedPair *pair = list.at(i);
+    return outcomeOf(pair != nullptr ? &pair->value : nullptr,
+                     pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(inputs[i].value),
+                     elementPath(listPath, i, "value"));
+}
+
+Outcome ConvertedEntry::bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const {
+    return outcomeOf(&converted, true, inputHoldsNul, path);
+}
+
+Outcome ConvertedEntry::requestBody() const {
+    const Entity *out = output.get();
+    if (out == nullptr) return Outcome();
+    return bodyOf(out->requestBody, requestBodyHoldsNul_, kRequestBodyPath);
+}
+
+Outcome ConvertedEntry::responseBody() const {
+    const Entity *out = output.get();
+    if (out == nullptr) return Outcome();
+    return bodyOf(out->responseBody, responseBodyHoldsNul_, kResponseBodyPath);
+}
+
+void ConvertedEntry::releaseInputBodies() {
+    std::string().swap(entry.exchange.requestBody);
+    std::string().swap(entry.exchange.responseBody);
+}
+
+void convertEntry(const HostSession &session, ConvertedEntry &c) {
+    c.decoding = session.decoding();
+    HarEntry &entry = c.entry;
+    c.requestBodyHoldsNul_ = holdsEncodedNul(entry.exchange.requestBody);
+    c.responseBodyHoldsNul_ = holdsEncodedNul(entry.exchange.responseBody);
+    if (entry.selective) {
+        const Exchange exchange = chosenExchange(c);
+        c.result = session.convert(exchange, c.output);
+    } else {
+        c.result = session.convert(entry.exchange, c.output);
+        identityPositions(c.requestHeaders, entry.exchange.requestHeaders.size());
+        identityPositions(c.requestCookies, entry.exchange.requestCookies.size());
+        identityPositions(c.responseHeaders, entry.exchange.responseHeaders.size());
+    }
+    if (const Entity *out = c.output.get()) {
+        c.requestHeaders.list = out->requestHeaders;
+        c.requestCookies.list = out->requestCookies;
+        c.responseHeaders.list = out->responseHeaders;
+    }
+
+    // The parameters: query first, then form, as one header-like list.
+    Exchange parameters;
+    parameters.requestHeaders = chosenPairs(entry, entry.queryParameters, kQueryPath, c.query.positions);
+    std::vector<NamedBytes> form = chosenPairs(entry, entry.formParameters, kFormPath, c.form.positions,
+                                               static_cast<int>(parameters.requestHeaders.size()));
+    parameters.requestHeaders.insert(parameters.requestHeaders.end(), form.begin(), form.end());
+    if (parameters.requestHeaders.empty()) return;
+    c.parametersResult = session.convert(parameters, c.parametersOutput);
+    if (const Entity *out = c.parametersOutput.get()) c.query.list = c.form.list = out->requestHeaders;
+}
+
+}  // namespace dfe_convert

@@ -1,0 +1,82 @@
+// One HAR entry through the plug-in: the exchange in one call, its query and
+// form parameters as the list of a second one.
+#ifndef DFE_CONVERT_ENTRY_CONVERSION_H
+#define DFE_CONVERT_ENTRY_CONVERSION_H
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "har_entry.h"
+#include "host_session.h"
+
+namespace dfe_convert {
+
+// What became of one name, value or body.
+struct Outcome {
+    bool converted = false;  // `bytes` holds the converted text
+    bool truncated = false;  // decoded up to a '%00': bytes after it are not in `bytes`
+    std::string_view bytes;
+};
+
+// Where the elements of one input list went: the output list and, for each
+// input element, its position there (-1: not converted).
+struct ListResult {
+    PairList list = nullptr;
+    std::vector<int> positions;
+    const ConvertedPair *at(std::size_t inputIndex) const;
+};
+
+struct ConvertedEntry {
+    explicit ConvertedEntry(const EntryPoints &plugin) : output(plugin), parametersOutput(plugin) {}
+
+    HarEntry entry;
+    bool decoding = true;
+    int32_t result = 0;
+    std::optional<int32_t> parametersResult;
+    ConvertedEntity output;
+    ConvertedEntity parametersOutput;
+    ListResult requestHeaders, requestCookies, responseHeaders, query, form;
+
+    Outcome nameOf(const ListResult &list, const std::vector<NamedBytes> &inputs, std::size_t i,
+                   const char *listPath) const;
+    Outcome valueOf(const ListResult &list, const std::vector<NamedBytes> &inputs, std::size_t i,
+                    const char *listPath) const;
+    // `inputHoldsNul`: the input held an encoded NUL ("%00").
+    Outcome bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const;
+    Outcome requestBody() const;
+    Outcome responseBody() const;
+
+    // Frees the bodies read from the recording once nothing needs them but
+    // what convertEntry kept about them.
+    void releaseInputBodies();
+
+private:
+    bool counts(const std::string &path) const;
+    Outcome outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
+                      const std::string &path) const;
+
+    bool requestBodyHoldsNul_ = false;
+    bool responseBodyHoldsNul_ = false;
+    friend void convertEntry(const HostSession &session, ConvertedEntry &converted);
+};
+
+// The JSON pointers, relative to the entry, of the converted values.
+extern const char kRequestHeadersPath[];
+extern const char kRequestCookiesPath[];
+extern const char kResponseHeadersPath[];
+extern const char kQueryPath[];
+extern const char kFormPath[];
+extern const char kRequestBodyPath[];
+extern const char kResponseBodyPath[];
+
+void convertEntry(const HostSession &session, ConvertedEntry &converted);
+
+// Whether URL-encoded text holds an encoded NUL, where the plug-in's decoded
+// text ends.
+bool holdsEncodedNul(std::string_view text);
+
+}  // namespace dfe_convert
+
+#endif

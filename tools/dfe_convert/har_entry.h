@@ -1,0 +1,67 @@
+// One entry of a HAR document, read from its JSON text into the exchange
+// this host converts and the parameters it converts one by one.
+#ifndef DFE_CONVERT_HAR_ENTRY_H
+#define DFE_CONVERT_HAR_ENTRY_H
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "exchange.h"
+
+namespace dfe_convert {
+
+// Where the entry stands, for messages.
+struct EntryPlace {
+    const std::string *sourceName;
+    std::string_view text;  // the whole document
+    std::size_t offset;     // of the entry
+    std::size_t index;
+};
+
+struct HarEntry {
+    std::size_t index = 0;
+    std::optional<std::string> startedDateTime;
+    std::string method;
+    std::string url;
+    std::optional<int64_t> status;
+    Exchange exchange;
+
+    // The URL's query split ("queryFromUrl"), else the recorded queryString.
+    std::vector<NamedBytes> queryParameters;
+    bool queryFromUrl = false;
+    // A form body split ("formFromText"), else the recorded postData.params;
+    // `hasForm` false when there are neither.
+    std::vector<NamedBytes> formParameters;
+    bool hasForm = false;
+    bool formFromText = false;
+
+    bool requestBodyGiven = false;   // postData.text present
+    bool responseBodyGiven = false;  // content.text present and readable
+    std::string contentEncoding;     // as recorded: "" or "base64"
+    std::optional<std::string> unreadResponseText;  // in an encoding this host does not know
+    std::vector<std::string> warnings;
+
+    // An entry this host wrote before: only these paths are converted.
+    bool selective = false;
+    std::set<std::string> selected;
+    std::optional<std::string> recordedContentEncoding;  // from "_urlencoding"
+};
+
+// Throws InputError "NAME:LINE:COLUMN: at POINTER: PROBLEM". With
+// `followMarks`, an entry that carries "_urlencoding" is read for converting
+// back exactly the values it lists.
+HarEntry readHarEntry(const simdjson::dom::element &entry, const EntryPlace &place, bool followMarks);
+
+// Parses the entry's text with `parser`; throws the syntax error in one line.
+simdjson::dom::element parseEntry(simdjson::dom::parser &parser, std::string_view json,
+                                  const EntryPlace &place);
+
+}  // namespace dfe_convert
+
+#endif

@@ -1,0 +1,212 @@
+#include "har_scanner.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstring>
+
+#include "errors.h"
+#include "json_position.h"
+
+namespace dfe_convert {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool endsScalar(char c) { return isBlank(c) || c == ',' || c == '}' || c == ']' || c == ':'; }
+
+}  // namespace
+
+HarScanner::HarScanner(std::string_view text, const std::string &name) : text_(text), name_(name) {}
+
+void HarScanner::failSyntax(const std::string &what) {
+    throwSyntaxError(text_, 0, text_.size(), name_, at_, what);
+}
+
+void HarScanner::failStructure(std::size_t offset, const std::string &pointer,
+                               const std::string &problem) {
+    throw InputError(messageAt(name_, text_, offset, "at " + pointer + ": " + problem));
+}
+
+void HarScanner::skipBlanks() {
+    while (at_ < text_.size() && isBlank(text_[at_])) ++at_;
+}
+
+bool HarScanner::take(char c) {
+    skipBlanks();
+    if (at_ < text_.size() && text_[at_] == c) {
+        ++at_;
+        return true;
+    }
+    return false;
+}
+
+void HarScanner::expect(char c, const char *what) {
+    if (!take(c)) failSyntax(std::string("expected ") + what);
+}
+
+// Answers the offset after the closing quote of the string opening at `at`.
+std::size_t HarScanner::skipString(std::size_t at) {
+    std::size_t from = at + 1;
+    for (;;) {
+        const void *quote = std::memchr(text_.data() + from, '"', text_.size() - from);
+        if (quote == nullptr) failSyntax("a string that does not end");
+        const std::size_t end = static_cast<std::size_t>(static_cast<const char *>(quote) - text_.data());
+        std::size_t backslashes = 0;
+        while (end - backslashes > from && text_[end - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return end + 1;
+        from = end + 1;
+    }
+}
+
+// Answers the offset after the value starting at `at`: brackets are only
+// counted here, the parser of the slice checks them.
+std::size_t HarScanner::skipValue(std::size_t at) {
+    if (at >= text_.size()) failSyntax("unexpected end of input");
+    const char first = text_[at];
+    if (first == '"') return skipString(at);
+    if (first != '{' && first != '[') {
+        std::size_t end = at;
+        while (end < text_.size() && !endsScalar(text_[end])) ++end;
+        if (end == at) failSyntax("expected a value");
+        return end;
+    }
+    std::size_t depth = 0;
+    for (std::size_t i = at; i < text_.size(); ++i) {
+        const char c = text_[i];
+        if (c == '"') i = skipString(i) - 1;
+        else if (c == '{' || c == '[') ++depth;
+        else if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+    }
+    at_ = text_.size();
+    failSyntax("unexpected end of input");
+}
+
+std::string HarScanner::readKey() {
+    skipBlanks();
+    if (at_ >= text_.size() || text_[at_] != '"') failSyntax("expected a member name");
+    const std::size_t end = skipString(at_);
+    const std::string_view quoted = text_.substr(at_, end - at_);
+    std::string key(quoted.substr(1, quoted.size() - 2));
+    if (key.find('\\') != std::string::npos) {
+        try {
+            key = nlohmann::json::parse(quoted).get<std::string>();
+        } catch (const nlohmann::json::exception &) {
+            failSyntax("invalid member name");
+        }
+    }
+    at_ = end;
+    expect(':', "':'");
+    skipBlanks();
+    return key;
+}
+
+// After a member: ',' and another, or the end of the object.
+void HarScanner::expectMemberEnd(char close) {
+    if (take(',')) return;
+    skipBlanks();
+    if (at_ < text_.size() && text_[at_] == close) return;
+    failSyntax(std::string("expected ',' or '") + close + "'");
+}
+
+HarPiece HarScanner::topMember() {
+    for (;;) {
+        if (take('}')) {
+            if (!sawLog_) failStructure(0, "/", "missing \"log\"");
+            skipBlanks();
+            if (at_ < text_.size()) {
+                throw InputError(messageAt(name_, text_, at_,
+                                           "not valid JSON: unexpected data after the HAR document"));
+            }
+            state_ = State::Done;
+            return {HarPiece::End, "", at_, {}};
+        }
+        if (!firstMember_) expectMemberEnd('}');
+        if (take('}')) failSyntax("expected a member name");
+        firstMember_ = false;
+        const std::string key = readKey();
+        if (key == "log" && !sawLog_) {
+            sawLog_ = true;
+            if (!take('{')) failStructure(at_, "/log", "expected an object");
+            state_ = State::Log;
+            firstMember_ = true;
+            return logMember();
+        }
+        const std::size_t start = at_;
+        at_ = skipValue(at_);
+        return {HarPiece::TopMember, key, start, text_.substr(start, at_ - start)};
+    }
+}
+
+HarPiece HarScanner::logMember() {
+    if (take('}')) {
+        if (!sawEntries_) failStructure(at_ - 1, "/log", "missing \"entries\"");
+        state_ = State::AfterLog;
+        firstMember_ = false;
+        return {HarPiece::LogEnd, "", at_, {}};
+    }
+    if (!firstMember_) expectMemberEnd('}');
+    if (take('}')) failSyntax("expected a member name");
+    firstMember_ = false;
+    const std::string key = readKey();
+    if (key == "entries" && !sawEntries_) {
+        sawEntries_ = true;
+        if (!take('[')) failStructure(at_, "/log/entries", "expected an array");
+        state_ = State::Entries;
+        firstMember_ = true;
+        return {HarPiece::EntriesBegin, key, at_, {}};
+    }
+    const std::size_t start = at_;
+    at_ = skipValue(at_);
+    return {HarPiece::LogMember, key, start, text_.substr(start, at_ - start)};
+}
+
+HarPiece HarScanner::entry() {
+    if (take(']')) {
+        state_ = State::Log;
+        return {HarPiece::EntriesEnd, "", at_, {}};
+    }
+    if (!firstMember_) {
+        if (!take(',')) failSyntax("expected ',' or ']'");
+        skipBlanks();
+    }
+    firstMember_ = false;
+    skipBlanks();
+    const std::size_t start = at_;
+    if (start >= text_.size()) failSyntax("unexpected end of input");
+    if (text_[start] != '{') {
+        at_ = skipValue(start);
+        failStructure(start, "/log/entries/" + std::to_string(entryIndex_), "expected an object");
+    }
+    at_ = skipValue(start);
+    ++entryIndex_;
+    return {HarPiece::Entry, "", start, text_.substr(start, at_ - start)};
+}
+
+HarPiece HarScanner::next() {
+    switch (state_) {
+        case State::Start:
+            skipBlanks();
+            if (at_ < text_.size() && text_[at_] != '{' && text_[at_] != '[' &&
+                text_[at_] != '"')
+                failSyntax("expected '{'");
+            if (!take('{')) {
+                if (at_ < text_.size()) {
+                    skipValue(at_);  // a syntax error of its own comes first
+                    failStructure(at_, "/", "expected an object");
+                }
+                failSyntax("unexpected end of input");
+            }
+            state_ = State::Top;
+            return topMember();
+        case State::Top:
+        case State::AfterLog: return topMember();
+        case State::Log:
+            firstMember_ = false;
+            return logMember();
+        case State::Entries: return entry();
+        case State::Done: break;
+    }
+    return {HarPiece::End, "", at_, {}};
+}
+
+}  // namespace dfe_convert

@@ -1,0 +1,28 @@
+// Where a problem stands in a JSON text, and what is wrong with a text that
+// does not parse, in the words of one line.
+#ifndef DFE_CONVERT_JSON_POSITION_H
+#define DFE_CONVERT_JSON_POSITION_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dfe_convert {
+
+// "LINE:COLUMN" of byte `offset`, both from 1, the column in bytes.
+std::string positionOf(std::string_view text, std::size_t offset);
+
+// Throws InputError "NAME:LINE:COLUMN: not valid JSON: WHAT" for the first
+// syntax error of text[begin, end), which another parser found; when this
+// one finds none, `fallbackOffset` and `fallbackWhat` are used instead.
+[[noreturn]] void throwSyntaxError(std::string_view text, std::size_t begin, std::size_t end,
+                                   const std::string &name, std::size_t fallbackOffset,
+                                   const std::string &fallbackWhat);
+
+// "NAME:LINE:COLUMN: PROBLEM"
+std::string messageAt(const std::string &name, std::string_view text, std::size_t offset,
+                      const std::string &problem);
+
+}  // namespace dfe_convert
+
+#endif

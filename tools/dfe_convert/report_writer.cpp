@@ -1,0 +1,127 @@
+#include "report_writer.h"
+
+#include <string>
+#include <vector>
+
+#include "result_names.h"
+
+namespace dfe_convert {
+namespace {
+
+void writeNames(JsonOut &json, const std::vector<std::string> &names) {
+    json.beginArray();
+    for (const std::string &name : names) json.string(name);
+    json.endArray();
+}
+
+std::string_view viewOf(const Buffer &buffer) {
+    return {reinterpret_cast<const char *>(buffer.data), buffer.length};
+}
+
+void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list,
+                const std::vector<NamedBytes> &inputs, const char *path) {
+    json.beginArray();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const Outcome name = c.nameOf(list, inputs, i, path);
+        const Outcome value = c.valueOf(list, inputs, i, path);
+        // An empty name or value has nothing to convert: it stays "".
+        const bool nameShown = name.converted || inputs[i].name.empty();
+        const bool valueShown = value.converted || inputs[i].value.empty();
+        json.beginObject().key("name");
+        if (nameShown) json.bytes(name.bytes);
+        else json.null();
+        if (!nameShown) json.key("originalName").bytes(inputs[i].name);
+        json.key("value");
+        if (valueShown) json.bytes(value.bytes);
+        else json.null();
+        if (!valueShown || value.truncated) json.key("original").bytes(inputs[i].value);
+        if (value.truncated) json.key("truncated").boolean(true);
+        json.key("valueConverted").boolean(value.converted);
+        json.endObject();
+    }
+    json.endArray();
+}
+
+// A list of the first call: null when the plug-in gave none (an empty input list).
+void writeList(JsonOut &json, const ConvertedEntry &c, const char *key, const ListResult &list,
+               const std::vector<NamedBytes> &inputs, const char *path) {
+    json.key(key);
+    if (inputs.empty()) json.null();
+    else writePairs(json, c, list, inputs, path);
+}
+
+void writeBuffer(JsonOut &json, const ConvertedEntry &c, const BufferField &field) {
+    const std::string &input = c.entry.exchange.*field.exchangeMember;
+    const Entity *out = c.output.get();
+    const Buffer empty{nullptr, 0};
+    const Buffer &converted = out != nullptr ? out->*field.entityMember : empty;
+    const Outcome outcome = c.bodyOf(converted, holdsEncodedNul(input), "");
+    json.key(field.name);
+    if (converted.data != nullptr) json.bytes(viewOf(converted));
+    else json.null();
+    const std::string name = field.name;
+    // A body in an encoding this host does not know went unread.
+    const bool unread = &field == findBufferField("responseBody") && c.entry.unreadResponseText;
+    if (unread && converted.data == nullptr) json.key(name + "Original").bytes(*c.entry.unreadResponseText);
+    else if ((converted.data == nullptr && !input.empty()) || outcome.truncated)
+        json.key(name + "Original").bytes(input);
+    if (outcome.truncated) json.key(name + "Truncated").boolean(true);
+}
+
+const BufferField &fieldNamed(const char *name) { return *findBufferField(name); }
+
+}  // namespace
+
+void writeResult(JsonOut &json, int32_t result) {
+    json.beginObject().key("code").number(static_cast<int64_t>(result));
+    json.key("kinds");
+    writeNames(json, kindNames(result, true));
+    json.key("faults");
+    writeNames(json, faultNames(result, true));
+    json.endObject();
+}
+
+void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conversion) {
+    const HarEntry &entry = c.entry;
+    const Exchange &exchange = entry.exchange;
+    json.beginObject();
+    if (conversion != nullptr) json.key("conversion").string(conversion);
+    json.key("index").number(static_cast<uint64_t>(entry.index));
+    json.key("startedDateTime");
+    if (entry.startedDateTime) json.bytes(*entry.startedDateTime);
+    else json.null();
+    json.key("method").bytes(entry.method);
+    json.key("url").bytes(entry.url);
+    json.key("status");
+    if (entry.status) json.number(*entry.status);
+    else json.null();
+    json.key("result");
+    writeResult(json, c.result);
+    json.key("resultNames").beginObject().key("kinds");
+    writeNames(json, kindNames(c.result));
+    json.key("faults");
+    writeNames(json, faultNames(c.result));
+    json.endObject();
+    json.key("parametersResult");
+    if (c.parametersResult) writeResult(json, *c.parametersResult);
+    else json.null();
+    writeList(json, c, "requestHeaders", c.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
+    writeList(json, c, "requestCookies", c.requestCookies, exchange.requestCookies, kRequestCookiesPath);
+    writeBuffer(json, c, fieldNamed("requestBody"));
+    writeList(json, c, "responseHeaders", c.responseHeaders, exchange.responseHeaders, kResponseHeadersPath);
+    for (const char *name : {"responseBody", "searchPath", "buffer", "requestHeadersBlock", "responseHeadersBlock"})
+        writeBuffer(json, c, fieldNamed(name));
+    json.key("queryString");
+    writePairs(json, c, c.query, entry.queryParameters, kQueryPath);
+    json.key("postData");
+    if (entry.hasForm) {
+        json.beginObject().key("params");
+        writePairs(json, c, c.form, entry.formParameters, kFormPath);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.endObject();
+}
+
+}  // namespace dfe_convert

@@ -1,0 +1,54 @@
+// What a run converted and which faults it saw, for the summary line and
+// for --strict.
+#ifndef DFE_CONVERT_RUN_SUMMARY_H
+#define DFE_CONVERT_RUN_SUMMARY_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace dfe_convert {
+
+enum Part {
+    kRequestHeaders,
+    kRequestCookies,
+    kRequestBody,
+    kResponseHeaders,
+    kResponseBody,
+    kSearchPath,
+    kQueryParameters,
+    kFormParameters,
+    kPartCount
+};
+
+struct RunSummary {
+    std::size_t entries = 0;
+    std::array<std::size_t, kPartCount> converted{};
+    std::array<std::size_t, 10> faults{};  // calls carrying each fault bit
+    int32_t faultsSeen = 0;
+
+    void addCall(int32_t result);
+    void add(const RunSummary &other);
+    // "3 entries; converted: request headers 4, ...; faults: NAME 3, ..."
+    std::string line() const;
+};
+
+// "\rdfe-convert: N entries, P%" on stderr while a long run goes on, when
+// stderr is a terminal.
+class Progress {
+public:
+    explicit Progress(bool enabled);
+    void show(std::size_t entries, std::size_t done, std::size_t total);
+    void clear();
+
+private:
+    bool enabled_;
+    bool shown_ = false;
+    int64_t start_;
+    int64_t last_ = 0;
+};
+
+}  // namespace dfe_convert
+
+#endif
