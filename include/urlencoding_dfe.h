@@ -26,9 +26,10 @@
  *     no input Entity and 32 no memory even for the output Entity, both with
  *     *output left untouched; 4 means the conversion context was refused or
  *     an unexpected exception ended the call inside the extension. Whatever
- *     the result, an Entity stored in *output is the host's to release, so a
- *     host sets *output to null before the call. Nothing else ever crosses an
- *     entry point: no exception, no errno, no global error state.
+ *     the result, an Entity the call stored in *output is the host's to
+ *     release; a host that sets *output to null first can tell whether one
+ *     was stored. Nothing else ever crosses an entry point: no exception, no
+ *     errno, no global error state.
  *  5. Threads. Conversions may run on any number of threads at once. The
  *     set-up calls (setLoggerCallback aside) must not overlap each other.
  *  6. Logging. Lines reach the host only through its LoggerCallback; the
