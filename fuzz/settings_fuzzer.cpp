@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/custom_settings_holder.h"
+#include "common/custom_settings_holder_test_access.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -64,15 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     setExtensionSettings(kFileName);
 
     const dfe::CustomSettingsHolder &holder = dfe::CustomSettingsHolder::getInstance();
-    FUZZ_CHECK(holder.state() == dfe::CustomSettingsHolder::kStateLoaded);
+    using Access = dfe::CustomSettingsHolderTestAccess;
+    FUZZ_CHECK(Access::state(holder) == dfe::CustomSettingsHolder::kStateLoaded);
     // A string reader stops at a NUL byte where a file reader goes on, so
     // only files without one have a second reading to compare with.
     if (bytes.find('\0') != std::string_view::npos) return 0;
     std::map<std::string, std::string> expected;
     ini_parse_string(std::string(bytes).c_str(), collectPair, &expected);
     for (const auto &pair : expected) {
-        auto found = holder.settings().find(pair.first);
-        FUZZ_CHECK(found != holder.settings().end());
+        auto found = Access::settings(holder).find(pair.first);
+        FUZZ_CHECK(found != Access::settings(holder).end());
         FUZZ_CHECK(found->second == pair.second);
     }
     return 0;

@@ -22,9 +22,14 @@
  *     valid.
  *  4. Results. A conversion answers the OR of its field results: one kind bit
  *     (bits 16-25) for every part that converted, one fault bit (bits 0-9) for
- *     every kind of failure seen. 8 alone means no input Entity; 4 alone means
- *     the conversion context was refused. Nothing else ever crosses an entry
- *     point: no exception, no errno, no global error state.
+ *     every kind of failure seen. Three results stand alone instead: 8 means
+ *     no input Entity and 32 no memory even for the output Entity, both with
+ *     *output left untouched; 4 means the conversion context was refused or
+ *     an unexpected exception ended the call inside the extension. Whatever
+ *     the result, an Entity the call stored in *output is the host's to
+ *     release; a host that sets *output to null first can tell whether one
+ *     was stored. Nothing else ever crosses an entry point: no exception, no
+ *     errno, no global error state.
  *  5. Threads. Conversions may run on any number of threads at once. The
  *     set-up calls (setLoggerCallback aside) must not overlap each other.
  *  6. Logging. Lines reach the host only through its LoggerCallback; the
@@ -113,6 +118,10 @@ typedef enum FaultCode {
  * field result should be written as a failure report. Only the first virtual
  * operation is used. In C the same object is a struct whose first member
  * points at a table whose first entry is shouldReport, taking the object.
+ * That mirror relies on the Itanium C++ ABI's object layout and calling
+ * convention (GCC and Clang on Linux): the table pointer comes first in the
+ * object, the first virtual operation is the table's first entry, and the
+ * object is passed as the first argument. Other C++ ABIs need a C++ host.
  */
 #ifdef __cplusplus
 class ConversionReporter {

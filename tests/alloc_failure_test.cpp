@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "alloc_failure_injection.h"
-#include "common/custom_settings_holder.h"
+#include "common/custom_settings_holder_test_access.h"
 #include "host_config.h"
 #include "interface/entity_transform.h"
 #include "plugin_loader.h"
@@ -360,16 +360,18 @@ protected:
     // A load that stopped short says so: only a completed one reaches state
     // 2, and no pair is ever half stored or taken from nowhere.
     void expectLoadAccountedFor(size_t n) {
+        using Access = dfe::CustomSettingsHolderTestAccess;
         const auto &holder = dfe::CustomSettingsHolder::getInstance();
         const std::string where = "n = " + std::to_string(n);
-        for (const auto &pair : holder.settings()) {
+        for (const auto &pair : Access::settings(holder)) {
             ASSERT_TRUE(stored.count(pair.first)) << where << ": name " << pair.first;
             EXPECT_TRUE(stored.at(pair.first).count(pair.second)) << where << ": " << pair.second;
         }
-        if (holder.state() == dfe::CustomSettingsHolder::kStateLoaded) {
-            EXPECT_EQ(holder.settings(), finalValues(n)) << where << ": state 2 but data lost";
+        if (Access::state(holder) == dfe::CustomSettingsHolder::kStateLoaded) {
+            EXPECT_EQ(Access::settings(holder), finalValues(n))
+                << where << ": state 2 but data lost";
         } else {
-            EXPECT_EQ(holder.state(), dfe::CustomSettingsHolder::kStateLoading) << where;
+            EXPECT_EQ(Access::state(holder), dfe::CustomSettingsHolder::kStateLoading) << where;
         }
     }
 
@@ -381,7 +383,8 @@ TEST_F(SettingsUnderFailure, SetExtensionSettings) {
     setConfigurationDir(config.path().c_str());
     config.write("failing.ini", fileFor(0));
     setExtensionSettings("failing.ini");  // every name in the map from here on
-    ASSERT_EQ(dfe::CustomSettingsHolder::getInstance().settings(), finalValues(0));
+    const auto &holder = dfe::CustomSettingsHolder::getInstance();
+    ASSERT_EQ(dfe::CustomSettingsHolderTestAccess::settings(holder), finalValues(0));
 
     size_t reached = sweepAllocations([&](size_t n) {
         config.write("failing.ini", fileFor(n));

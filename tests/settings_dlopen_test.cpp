@@ -59,7 +59,7 @@ TEST_F(DlopenSettingsTest, HostSeesTheSettingsLinesInOrder) {
     LogCapture log(setLoggerCallback);
 
     setExtensionSettings("plugin.ini");
-    EXPECT_EQ(log.texts(), expected::refusedLines("(null)/extensions/Settings/plugin.ini"));
+    EXPECT_EQ(log.texts(), expected::notFoundLines("(null)/extensions/Settings/plugin.ini"));
 
     setConfigurationDir(config.path().c_str());
     log.clear();

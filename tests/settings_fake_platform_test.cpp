@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/custom_settings_holder.h"
+#include "common/custom_settings_holder_test_access.h"
 #include "settings_support/expected_lines.h"
 #include "settings_support/failing_allocation.h"
 #include "settings_support/fake_platform.h"
@@ -16,6 +16,7 @@
 namespace {
 
 using dfe::CustomSettingsHolder;
+using Access = dfe::CustomSettingsHolderTestAccess;
 using Lines = std::vector<std::string>;
 
 constexpr char kPath[] = "/cfg/extensions/Settings/fake.ini";
@@ -36,7 +37,7 @@ Lines lastCalls(size_t count) {
 }
 
 std::string setting(const std::string &name) {
-    const dfe::SettingsMap &settings = CustomSettingsHolder::getInstance().settings();
+    const dfe::SettingsMap &settings = Access::settings(CustomSettingsHolder::getInstance());
     auto found = settings.find(name);
     return found != settings.end() ? found->second : "<absent>";
 }
@@ -82,7 +83,7 @@ TEST_F(FakePlatformSettingsTest, EachFailingStepStopsTheLoadWithState0) {
         holder.initialize(kPath);
 
         EXPECT_EQ(log.texts(), initializeLines(c.linesWritten));
-        EXPECT_EQ(holder.state(), CustomSettingsHolder::kStateLoading);
+        EXPECT_EQ(Access::state(holder), CustomSettingsHolder::kStateLoading);
         EXPECT_EQ(lastCalls(c.lastCalls.size()), c.lastCalls);
         EXPECT_EQ(fake::liveHandles(), 0);
     }
@@ -93,7 +94,7 @@ TEST_F(FakePlatformSettingsTest, EmptySectionEnumerationEndsBeforeTheConfigurati
     int32_t stateAtDelete = -1;
     fake::platform().onDeleteConfig = [&] {
         lastLineAtDelete = log.texts().back();
-        stateAtDelete = holder.state();
+        stateAtDelete = Access::state(holder);
     };
 
     holder.initialize(kPath);
@@ -119,7 +120,7 @@ TEST_F(FakePlatformSettingsTest, SectionWithoutEnumerationIsSkippedAndFreedWithN
               calls.end());
     EXPECT_EQ(setting("skippedSectionKey"), "<absent>");
     EXPECT_EQ(setting("keptSectionKey"), "y");
-    EXPECT_EQ(holder.state(), CustomSettingsHolder::kStateLoaded);
+    EXPECT_EQ(Access::state(holder), CustomSettingsHolder::kStateLoaded);
     EXPECT_EQ(fake::liveHandles(), 0);
 }
 
@@ -131,7 +132,7 @@ TEST_F(FakePlatformSettingsTest, AttributeWithoutNameOrValueIsSkipped) {
 
     EXPECT_EQ(setting("valuelessKey"), "<absent>");
     EXPECT_EQ(setting("completeKey"), "kept");
-    EXPECT_EQ(holder.state(), CustomSettingsHolder::kStateLoaded);
+    EXPECT_EQ(Access::state(holder), CustomSettingsHolder::kStateLoaded);
     const Lines &calls = fake::calls();
     auto name = std::find(calls.begin(), calls.end(), "configattrib_get_name");
     ASSERT_NE(name, calls.end());
@@ -161,7 +162,7 @@ TEST_F(FakePlatformSettingsTest, MemoryRunningOutEndsEverythingAndKeepsEarlierPa
     Lines lines = expected::loadedLines(kPath);
     lines.pop_back();
     EXPECT_EQ(log.texts(), lines);
-    EXPECT_EQ(holder.state(), CustomSettingsHolder::kStateLoading);
+    EXPECT_EQ(Access::state(holder), CustomSettingsHolder::kStateLoading);
     EXPECT_EQ(lastCalls(4), (Lines{"configattrib_get_attrib",
                                    "configsection_enumerate_elements_free(section 0, enumeration)",
                                    "configsource_enumerate_elements_free(source, enumeration)",
@@ -172,6 +173,40 @@ TEST_F(FakePlatformSettingsTest, MemoryRunningOutEndsEverythingAndKeepsEarlierPa
     EXPECT_EQ(setting("oomFailingKey"), "<absent>");
     EXPECT_EQ(setting("oomLaterKey"), "<absent>");
     EXPECT_EQ(setting("oomNextSectionKey"), "<absent>");
+}
+
+struct UnusableNameCase {
+    const char *label;
+    const char *directory;
+    std::string fileName;
+    bool nullFileName;
+    std::string shown;
+};
+
+// The path is never looked up, even where a file of that name, or of the
+// path cut to its 2047 characters, exists.
+TEST_F(FakePlatformSettingsTest, UnusableNamesTakeTheRoadOfAMissingFileWithoutALook) {
+    const std::string longName(2048 - std::string("/cfg/extensions/Settings/").size(), 'n');
+    const std::string longPath = "/cfg/extensions/Settings/" + longName;
+    const std::vector<UnusableNameCase> cases = {
+        {"no directory", nullptr, "fake.ini", false, "(null)/extensions/Settings/fake.ini"},
+        {"no file name", "/cfg", "", true, "/cfg/extensions/Settings/(null)"},
+        {"path of 2048 characters", "/cfg", longName, false, longPath},
+    };
+    for (const UnusableNameCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        resetPlatform();
+        fake::platform().existingFiles = {kPath, c.shown, longPath.substr(0, 2047)};
+        setConfigurationDir(c.directory);
+        log.clear();
+
+        setExtensionSettings(c.nullFileName ? nullptr : c.fileName.c_str());
+
+        EXPECT_EQ(log.texts(), expected::notFoundLines(c.shown));
+        EXPECT_EQ(log.lines().back().level, 2);
+        EXPECT_EQ(Access::state(holder), CustomSettingsHolder::kStateLoading);
+        EXPECT_EQ(fake::calls(), Lines{});
+    }
 }
 
 TEST_F(FakePlatformSettingsTest, ExistingGivenPathIsUsedWithoutTheFallback) {

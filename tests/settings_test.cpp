@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/custom_settings_holder.h"
+#include "common/custom_settings_holder_test_access.h"
 #include "settings_support/expected_lines.h"
 #include "settings_support/log_capture.h"
 #include "settings_support/settings_files.h"
@@ -14,20 +14,21 @@
 namespace {
 
 using dfe::CustomSettingsHolder;
+using Access = dfe::CustomSettingsHolderTestAccess;
 
 constexpr size_t kLongestPath = 2047;
 
 // The map is the process's own and never cleared, so every test uses
 // names of its own.
 std::string setting(const std::string &name) {
-    const dfe::SettingsMap &settings = CustomSettingsHolder::getInstance().settings();
+    const dfe::SettingsMap &settings = Access::settings(CustomSettingsHolder::getInstance());
     auto found = settings.find(name);
     return found != settings.end() ? found->second : "<absent>";
 }
 
-int32_t state() { return CustomSettingsHolder::getInstance().state(); }
+int32_t state() { return Access::state(CustomSettingsHolder::getInstance()); }
 
-size_t settingsCount() { return CustomSettingsHolder::getInstance().settings().size(); }
+size_t settingsCount() { return Access::settings(CustomSettingsHolder::getInstance()).size(); }
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -135,8 +136,11 @@ TEST_F(SettingsTest, DirectoryIsCopiedAndALaterOneReplacesIt) {
     EXPECT_EQ(setting("directoryKey"), "later");
 }
 
-TEST_F(SettingsTest, UnusableNamesWriteTheErrorLineAndLoadNothing) {
+// Names that cannot give a whole path take the road of any missing file,
+// without a look at the file system.
+TEST_F(SettingsTest, UnusableNamesTakeTheRoadOfAMissingFile) {
     config.write("a.ini", "refusedKey = loaded\n");
+    config.write("loaded.ini", "");
     const std::string tooLong = nameForPathLength(kLongestPath + 1);
     struct Case {
         const char *label;
@@ -150,18 +154,21 @@ TEST_F(SettingsTest, UnusableNamesWriteTheErrorLineAndLoadNothing) {
         {"path of 2048 characters", config.path().c_str(), tooLong.c_str(),
          config.settingsPath(tooLong)},
     };
-    const int32_t stateBefore = state();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
+        // From state 2, so that the case itself is seen to leave state 0.
+        setConfigurationDir(config.path().c_str());
+        setExtensionSettings("loaded.ini");
+        ASSERT_EQ(state(), CustomSettingsHolder::kStateLoaded);
         setConfigurationDir(c.directory);
         log.clear();
 
         setExtensionSettings(c.fileName);
 
-        EXPECT_EQ(log.texts(), expected::refusedLines(c.given));
+        EXPECT_EQ(log.texts(), expected::notFoundLines(c.given));
         EXPECT_EQ(log.lines().back().level, 2);
+        EXPECT_EQ(state(), CustomSettingsHolder::kStateLoading);
     }
-    EXPECT_EQ(state(), stateBefore);
     EXPECT_EQ(setting("refusedKey"), "<absent>");
 }
 
@@ -183,7 +190,7 @@ TEST_F(SettingsTest, PathTooLongIsNeverCutToAnotherFile) {
 
     setExtensionSettings(name.c_str());
 
-    EXPECT_EQ(log.texts(), expected::refusedLines(config.settingsPath(name)));
+    EXPECT_EQ(log.texts(), expected::notFoundLines(config.settingsPath(name)));
     EXPECT_EQ(setting("cutPathKey"), "<absent>");
 }
 

@@ -40,6 +40,13 @@ target_link_libraries(dfe_platform_test PRIVATE
   dfe_platform dfe_settings_test_support GTest::gtest_main ${CMAKE_DL_LIBS})
 gtest_discover_tests(dfe_platform_test)
 
+# Over a scripted INI reader in place of inih, for the answers no real file
+# gives.
+add_executable(dfe_platform_ini_answers_test ${CMAKE_CURRENT_LIST_DIR}/platform_ini_answers_test.cpp)
+target_link_libraries(dfe_platform_ini_answers_test PRIVATE
+  dfe_platform dfe_settings_test_support GTest::gtest_main)
+gtest_discover_tests(dfe_platform_ini_answers_test)
+
 add_executable(dfe_settings_dlopen_test ${CMAKE_CURRENT_LIST_DIR}/settings_dlopen_test.cpp)
 target_compile_definitions(dfe_settings_dlopen_test PRIVATE
   DFE_PLUGIN_PATH="$<TARGET_FILE:urlencoding_dfe>")

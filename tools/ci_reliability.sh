@@ -15,9 +15,18 @@ stage() {
 
 # Left out under the sanitizers: tool_installed_consumer builds plain
 # programs against the installed, instrumented library, which no sanitizer
-# runtime can serve. Under AddressSanitizer the leak checker's own thread
-# crashes at the exit of dfe-convert in one HAR case (it reads a bogus
-# dynamic TLS entry); that case runs everywhere else.
+# runtime can serve.
+# Left out under AddressSanitizer: one HAR case, whose dfe-convert ends in
+# LeakSanitizer's "Tracer caught signal 11". The sanitizer runtime of gcc 12
+# and clang 14 takes any dynamic TLS block that starts 16 bytes past a page
+# boundary for a glibc 2.19-2.24 block, reads the two words before it (its
+# own chunk header) as the block's bounds and scans that bogus range at exit
+# ("ASAN_OPTIONS=verbosity=2": "glibc >=2.19 suspected; tls={0x13a
+# 0x1000001102}"). The block is libgnutls's (libcurl -> librtmp), first
+# touched by its destructor in dlclose; this case's input happens to put it
+# there. An instrumented C host that mallocs 127 blocks of 16 bytes, dlopens
+# a library with one __thread int, touches it and exits crashes the same
+# way, and no longer does with intercept_tls_get_addr=0: not our code.
 skip_asan_ubsan='^(tool_installed_consumer|ToolHar\.ResponseContentIsDecodedFromBase64BeforeTheCall)$'
 skip_tsan='^tool_installed_consumer$'
 

@@ -15,38 +15,34 @@ struct ConfigDeleter {
 };
 using ConfigHandle = std::unique_ptr<Config, ConfigDeleter>;
 
-// The library is told the end even of an enumeration it refused (null).
-class SourceSections {
+// One enumeration of the elements of a source or a section. The library is
+// told the end even of an enumeration it refused (null).
+template <typename Owner, typename Enumeration, typename Element,
+          Enumeration *(*start)(Owner *), Element *(*step)(Owner *, Enumeration *),
+          void (*finish)(Owner *, Enumeration *)>
+class ConfigEnumeration {
 public:
-    explicit SourceSections(ConfigSource *source)
-        : source_(source), enumeration_(configsource_enumerate_elements(source)) {}
-    ~SourceSections() { configsource_enumerate_elements_free(source_, enumeration_); }
-    SourceSections(const SourceSections &) = delete;
-    SourceSections &operator=(const SourceSections &) = delete;
+    explicit ConfigEnumeration(Owner *owner) : owner_(owner), enumeration_(start(owner)) {}
+    ~ConfigEnumeration() { finish(owner_, enumeration_); }
+    ConfigEnumeration(const ConfigEnumeration &) = delete;
+    ConfigEnumeration &operator=(const ConfigEnumeration &) = delete;
 
     bool started() const { return enumeration_ != nullptr; }
-    ConfigSection *next() { return configsource_get_next(source_, enumeration_); }
+    Element *next() { return step(owner_, enumeration_); }
 
 private:
-    ConfigSource *source_;
-    ConfigSourceEnumeration *enumeration_;
+    Owner *owner_;
+    Enumeration *enumeration_;
 };
 
-class SectionAttribs {
-public:
-    explicit SectionAttribs(ConfigSection *section)
-        : section_(section), enumeration_(configsection_enumerate_elements(section)) {}
-    ~SectionAttribs() { configsection_enumerate_elements_free(section_, enumeration_); }
-    SectionAttribs(const SectionAttribs &) = delete;
-    SectionAttribs &operator=(const SectionAttribs &) = delete;
-
-    bool started() const { return enumeration_ != nullptr; }
-    ConfigAttrib *next() { return configsection_get_next(section_, enumeration_); }
-
-private:
-    ConfigSection *section_;
-    ConfigSectionEnumeration *enumeration_;
-};
+using SourceSections =
+    ConfigEnumeration<ConfigSource, ConfigSourceEnumeration, ConfigSection,
+                      configsource_enumerate_elements, configsource_get_next,
+                      configsource_enumerate_elements_free>;
+using SectionAttribs =
+    ConfigEnumeration<ConfigSection, ConfigSectionEnumeration, ConfigAttrib,
+                      configsection_enumerate_elements, configsection_get_next,
+                      configsection_enumerate_elements_free>;
 
 }  // namespace dfe
 

@@ -1,6 +1,5 @@
 #include "common/custom_settings_holder.h"
 
-#include <new>
 #include <utility>
 
 #include "common/config_handles.h"
@@ -19,11 +18,11 @@ constexpr char kSourceAdded[] =
     "CustomSettingsHolder::initialize: config_add_ini_file_source passed\n";
 constexpr char kSourceFound[] = "CustomSettingsHolder::initialize: config_get_source passed\n";
 constexpr char kInitializeEnd[] = "CustomSettingsHolder::initialize: end\n";
+constexpr char kSettingsFileNotFound[] = "Specified custom settings file was not found (%s)";
 
 constexpr char kFallbackSettingsDir[] = "/../DfeConfig/extensions/Settings/";
 constexpr size_t kProcessNameBufferSize = 1024;
 constexpr size_t kModuleDirBufferSize = 4096;
-constexpr char kNullText[] = "(null)";
 
 // The settings directory beside the host program, or "" when there is none.
 ByteString fallbackSettingsDir() {
@@ -57,21 +56,24 @@ ByteString CustomSettingsHolder::resolveSettingsFilePath(const char *path) {
 }
 
 void CustomSettingsHolder::initialize(const char *path) {
-    logTrace(kInitializeStart);
-    state_ = kStateLoading;
-    try {
-        load(path);
-    } catch (const std::bad_alloc &) {
-        // The handles have ended every enumeration and deleted the
-        // configuration; the pairs stored before stay, and state stays 0.
-    }
+    start();
+    load(path, resolveSettingsFilePath(path));
 }
 
-void CustomSettingsHolder::load(const char *path) {
-    const ByteString settingsFilePath = resolveSettingsFilePath(path);
+void CustomSettingsHolder::initializeNotFound(const char *path) {
+    start();
+    load(path, ByteString());
+}
+
+void CustomSettingsHolder::start() {
+    logTrace(kInitializeStart);
+    state_ = kStateLoading;
+}
+
+void CustomSettingsHolder::load(const char *path, const ByteString &settingsFilePath) {
     logTrace(kSettingsFilePath, settingsFilePath.c_str());
     if (settingsFilePath.empty()) {
-        logError(kSettingsFileNotFound, path != nullptr ? path : kNullText);
+        logError(kSettingsFileNotFound, textOrNull(path));
         return;
     }
     ConfigHandle configuration(new_config());

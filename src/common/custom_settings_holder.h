@@ -16,9 +16,6 @@ namespace dfe {
 using ByteString = std::string;
 using SettingsMap = std::map<ByteString, ByteString>;
 
-// Shared by the holder and by the entry point that refuses unusable names.
-constexpr const char kSettingsFileNotFound[] = "Specified custom settings file was not found (%s)";
-
 class CustomSettingsHolder {
 public:
     static constexpr int32_t kStateLoading = 0;  // the last load did not complete
@@ -28,22 +25,29 @@ public:
     static CustomSettingsHolder &getInstance();
 
     // Loads the settings file for path into the map, adding to earlier
-    // loads and replacing equal names. Never throws: running out of memory
-    // ends the load, keeping the pairs stored before it.
+    // loads and replacing equal names. Running out of memory ends the load
+    // with std::bad_alloc, the one exception it lets out: by then every
+    // enumeration it started is ended and the configuration deleted, state
+    // stays 0 and the map keeps the pairs stored before.
     void initialize(const char *path);
+
+    // The road of a load that finds no file, for a path that must not be
+    // looked up: one composed without a directory or a file name, or too
+    // long to be opened whole. The path is only shown in the error line.
+    void initializeNotFound(const char *path);
 
     // The path itself when it names a file, else the same path beneath the
     // host program's settings directory when that names a file, else "".
     static ByteString resolveSettingsFilePath(const char *path);
 
-    // For the library's own tests; no host can reach these.
-    int32_t state() const { return state_; }
-    const SettingsMap &settings() const { return settings_; }
-
 private:
+    // Nothing in the extension reads the state or the pairs; tests do.
+    friend class CustomSettingsHolderTestAccess;
+
     CustomSettingsHolder() = default;
 
-    void load(const char *path);
+    void start();
+    void load(const char *path, const ByteString &settingsFilePath);
     void loadSections(ConfigSource *source);
     void storeSection(ConfigSection *section);
     void storeAttrib(const ConfigAttrib *attrib);

@@ -16,7 +16,6 @@ namespace {
 constexpr char kSetExtensionSettingsStart[] = "(common code) setExtensionSettings: start\n";
 constexpr char kSettingsPathFormat[] = "%s/extensions/Settings/%s";
 constexpr size_t kMaxSettingsPathLength = 2047;
-constexpr char kNullText[] = "(null)";
 
 // Our own copy: the host's text need not outlive the call that gave it.
 std::unique_ptr<char[]> configurationDir;
@@ -30,9 +29,8 @@ void storeConfigurationDir(const char *directory) {
     if (configurationDir) std::memcpy(configurationDir.get(), directory, size);
 }
 
-const char *textOrNull(const char *text) { return text != nullptr ? text : kNullText; }
-
-// The whole path, never cut: a cut path can name a different file.
+// The whole path, never cut: a cut path can name a different file. Empty
+// only when the formatter cannot count it, for texts beyond any path's size.
 ByteString composeSettingsPath(const char *directory, const char *fileName) {
     int length = std::snprintf(nullptr, 0, kSettingsPathFormat, textOrNull(directory),
                                textOrNull(fileName));
@@ -48,17 +46,20 @@ ByteString composeSettingsPath(const char *directory, const char *fileName) {
 void internalSetExtensionSettings(const char *fileName) {
     const char *directory = configurationDir.get();
     const ByteString path = composeSettingsPath(directory, fileName);
-    if (directory == nullptr || fileName == nullptr || path.size() > kMaxSettingsPathLength) {
-        logError(kSettingsFileNotFound, path.c_str());
-        return;
+    CustomSettingsHolder &holder = CustomSettingsHolder::getInstance();
+    if (directory == nullptr || fileName == nullptr || path.empty() ||
+        path.size() > kMaxSettingsPathLength) {
+        holder.initializeNotFound(path.c_str());
+    } else {
+        holder.initialize(path.c_str());
     }
-    CustomSettingsHolder::getInstance().initialize(path.c_str());
 }
 
 }  // namespace dfe
 
-// No exception may reach the host: whatever escapes ends the call quietly,
-// after the holder has ended what it started.
+// No exception may reach the host: whatever escapes, running out of memory
+// in the holder's load among them, ends the call quietly, after the holder
+// has ended what it started.
 DFE_EXPORT void setConfigurationDir(const char *directory) {
     try {
         dfe::storeConfigurationDir(directory);

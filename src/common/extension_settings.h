@@ -6,8 +6,9 @@ namespace dfe {
 
 // Composes "<configuration dir>/extensions/Settings/<fileName>" and loads it
 // into the settings holder. Without a directory, without a file name, or
-// when the path would not fit its 2047 characters, it writes the not-found
-// error line with what was given and loads nothing.
+// when the path would not fit its 2047 characters, the holder takes the road
+// of a file not found without looking for one: a cut path could name another
+// file. "(null)" stands in the path for what was not given.
 void internalSetExtensionSettings(const char *fileName);
 
 }  // namespace dfe

@@ -13,6 +13,10 @@ constexpr int32_t kLogLevelError = 2;
 constexpr int32_t kLogLevelTrace = 4;
 constexpr const char kModuleName[] = "URL encoding DFE";
 
+// What a line shows for a text the host did not give.
+constexpr const char kNullText[] = "(null)";
+inline const char *textOrNull(const char *text) { return text != nullptr ? text : kNullText; }
+
 // True when a logger is registered; lets callers skip work done only for a line.
 bool loggerRegistered();
 

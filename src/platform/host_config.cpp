@@ -51,16 +51,23 @@ FILE *openRegularFile(const char *path) {
     return file;
 }
 
+// inih answers 0, or the first line it rejected when it read the others;
+// below 0, -1 when it could not open the file, -2 when its own memory ran
+// out, and any other negative answer (newer versions: -3) when reading failed.
+int answerOf(int parsed, bool outOfMemory) {
+    if (outOfMemory || parsed == -2) return CONFIG_ERROR_MEMORY;
+    if (parsed == -1) return CONFIG_ERROR_OPEN;
+    if (parsed < 0) return CONFIG_ERROR_READ;
+    return CONFIG_OK;
+}
+
 int readIniFile(const char *path, ConfigSource &source) {
     FILE *file = openRegularFile(path);
     if (file == nullptr) return CONFIG_ERROR_OPEN;
     SourceReading reading{&source, false};
-    // A positive answer is the first line inih rejected; the others were read.
     int parsed = ini_parse_file(file, storeAttrib, &reading);
     std::fclose(file);
-    // For a file already open, inih answers below 0 only when memory ran out.
-    if (reading.outOfMemory || parsed < 0) return CONFIG_ERROR_MEMORY;
-    return CONFIG_OK;
+    return answerOf(parsed, reading.outOfMemory);
 }
 
 int addIniFileSource(Config &config, const char *path) {

@@ -25,7 +25,8 @@ enum {
     CONFIG_OK = 0,
     CONFIG_ERROR_ARGUMENT = -1, /* null configuration or path */
     CONFIG_ERROR_OPEN = -2,     /* no regular file could be opened there */
-    CONFIG_ERROR_MEMORY = -3    /* memory ran out while reading */
+    CONFIG_ERROR_MEMORY = -3,   /* memory ran out while reading */
+    CONFIG_ERROR_READ = -4      /* the file could not be read to its end */
 };
 
 /* A new, empty configuration, or null when memory ran out. */

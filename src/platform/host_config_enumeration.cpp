@@ -3,6 +3,19 @@
 
 #include "host_config_types.h"
 
+namespace {
+
+// The next of an owner's elements, or null at the end, for a null handle
+// and for an enumeration of another owner.
+template <typename Owner, typename Enumeration, typename Element>
+Element *nextOf(Owner *owner, Enumeration *enumeration, std::vector<Element> Owner::*elements) {
+    if (owner == nullptr || enumeration == nullptr || enumeration->owner != owner) return nullptr;
+    std::vector<Element> &all = owner->*elements;
+    return enumeration->next < all.size() ? &all[enumeration->next++] : nullptr;
+}
+
+}  // namespace
+
 extern "C" ConfigSourceEnumeration *configsource_enumerate_elements(ConfigSource *source) {
     if (source == nullptr) return nullptr;
     return new (std::nothrow) ConfigSourceEnumeration{source, 0};
@@ -10,10 +23,7 @@ extern "C" ConfigSourceEnumeration *configsource_enumerate_elements(ConfigSource
 
 extern "C" ConfigSection *configsource_get_next(ConfigSource *source,
                                                 ConfigSourceEnumeration *enumeration) {
-    if (source == nullptr || enumeration == nullptr) return nullptr;
-    if (enumeration->source != source) return nullptr;
-    if (enumeration->next >= source->sections.size()) return nullptr;
-    return &source->sections[enumeration->next++];
+    return nextOf(source, enumeration, &ConfigSource::sections);
 }
 
 extern "C" void configsource_enumerate_elements_free(ConfigSource *,
@@ -29,10 +39,7 @@ extern "C" ConfigSectionEnumeration *configsection_enumerate_elements(ConfigSect
 
 extern "C" ConfigAttrib *configsection_get_next(ConfigSection *section,
                                                 ConfigSectionEnumeration *enumeration) {
-    if (section == nullptr || enumeration == nullptr) return nullptr;
-    if (enumeration->section != section) return nullptr;
-    if (enumeration->next >= section->attribs.size()) return nullptr;
-    return &section->attribs[enumeration->next++];
+    return nextOf(section, enumeration, &ConfigSection::attribs);
 }
 
 extern "C" void configsection_enumerate_elements_free(ConfigSection *,

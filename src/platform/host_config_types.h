@@ -17,7 +17,7 @@ struct ConfigAttrib {
 
 // Each enumeration remembers what it walks, so it is never used on another.
 struct ConfigSectionEnumeration {
-    const ConfigSection *section;
+    const ConfigSection *owner;
     size_t next;
 };
 
@@ -40,7 +40,7 @@ struct Config {
 };
 
 struct ConfigSourceEnumeration {
-    const ConfigSource *source;
+    const ConfigSource *owner;
     size_t next;
 };
 

@@ -40,11 +40,6 @@ inline std::vector<std::string> notFoundLines(const std::string &path) {
             notFoundError(path)};
 }
 
-// A name the entry point refuses before any file is looked for.
-inline std::vector<std::string> refusedLines(const std::string &given) {
-    return {kStart, notFoundError(given)};
-}
-
 }  // namespace expected
 
 #endif
