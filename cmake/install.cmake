@@ -14,6 +14,7 @@ target_include_directories(urlencoding_dfe_headers INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 set_target_properties(urlencoding_dfe_headers PROPERTIES EXPORT_NAME headers)
+add_library(urlencoding_dfe::headers ALIAS urlencoding_dfe_headers)
 
 install(TARGETS urlencoding_dfe urlencoding_dfe_headers
   EXPORT ${DFE_PACKAGE}Targets

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs the whole test suite.
+# Installs what is missing, builds the default preset, and runs the whole
+# test suite.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)"
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+cmake --preset default
+cmake --build --preset default -j"$(nproc)"
+ctest --preset default -j"$(nproc)"

@@ -1,4 +1,4 @@
-#include "common/code_names.h"
+#include "code_names.h"
 
 #include "urlencoding_dfe.h"
 

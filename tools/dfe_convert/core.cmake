@@ -30,14 +30,12 @@ add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/run_summary.cpp
   ${DFE_CONVERT_DIR}/har_mode.cpp
   ${DFE_CONVERT_DIR}/raw_mode.cpp
-  # The names of the result bits, shared with the plug-in's failure reports;
-  # nothing else of the plug-in is compiled in, it is only ever dlopen'ed.
-  ${PROJECT_SOURCE_DIR}/src/common/code_names.cpp
 )
-target_include_directories(dfe_convert_core PUBLIC
-  ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src ${DFE_CONVERT_DIR})
+# The plug-in is only ever dlopen'ed: the public header and the names of the
+# result bits are all of it that is built in.
+target_include_directories(dfe_convert_core PUBLIC ${PROJECT_SOURCE_DIR}/include ${DFE_CONVERT_DIR})
 target_link_libraries(dfe_convert_core PUBLIC
-  nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
+  dfe_code_names nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(dfe_convert_core PUBLIC DFE_VERSION="${PROJECT_VERSION}")
 
 # The default plug-in: the installed one beside the installed program, found

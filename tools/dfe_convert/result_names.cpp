@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/code_names.h"
+#include "code_names.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {

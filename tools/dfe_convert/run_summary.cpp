@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "common/code_names.h"
+#include "code_names.h"
 #include "result_names.h"
 #include "urlencoding_dfe.h"
 
