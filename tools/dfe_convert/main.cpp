@@ -26,6 +26,10 @@ int run(const std::vector<std::string> &arguments) {
         std::fputs(dfe_convert::helpText(), stdout);
         return kExitRan;
     }
+    if (options.version) {
+        std::fputs("dfe-convert " DFE_VERSION "\n", stdout);
+        return kExitRan;
+    }
     const bool faulted = options.mode == dfe_convert::Mode::Raw
                              ? dfe_convert::runRawMode(options)
                              : dfe_convert::runHarMode(options);

@@ -38,6 +38,7 @@ const char kHelp[] =
     "  --settings FILE      the settings file it loads from\n"
     "                       DIR/extensions/Settings/FILE (needs --config-dir)\n"
     "  -h, --help           show this text\n"
+    "  --version            show the version\n"
     "\n"
     "The plug-in's log lines go to stderr as \"[level N] MODULE: TEXT\".\n"
     "Bytes that are not UTF-8 appear in the JSON document as {\"base64\": ...}.\n"
@@ -73,6 +74,7 @@ struct OptionRule {
 
 const OptionRule kOptionRules[] = {
     {"--help", false, [](Options &o, const std::string &) { o.help = true; }},
+    {"--version", false, [](Options &o, const std::string &) { o.version = true; }},
     {"--decode", false, [](Options &o, const std::string &) { o.direction = Direction::Decode; }},
     {"--encode", false, [](Options &o, const std::string &) { o.direction = Direction::Encode; }},
     {"--strict", false, [](Options &o, const std::string &) { o.strict = true; }},
@@ -136,7 +138,7 @@ Options parseOptions(const std::vector<std::string> &arguments) {
         else if (argument.compare(0, 2, "--") == 0) i = parseLongOption(options, arguments, i);
         else throw UsageError("unknown option '" + argument + "' (see --help)");
     }
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     applyPositionals(options, positionals);
     if (!options.settingsFile.empty() && options.configurationDir.empty())
         throw UsageError("--settings needs --config-dir");

@@ -15,6 +15,7 @@ enum class ReportPolicy { Faults, All, None };
 
 struct Options {
     bool help = false;
+    bool version = false;
     Mode mode = Mode::Raw;
     Direction direction = Direction::Decode;
     std::string inputPath = "-";  // "-" is stdin
