@@ -3,9 +3,9 @@
 # by (a CMake package config and a pkg-config file). Both are relative to
 # where they are installed, so `cmake --install --prefix` may pick any prefix.
 #
-# Each file belongs to one component: runtime (the versioned plug-in),
-# development (header, unversioned link, package files) and tool
-# (dfe-convert).
+# Each file belongs to one component, and each component is one package
+# (cmake/packaging.cmake): runtime (the versioned plug-in), development
+# (header, unversioned link, package files) and tool (dfe-convert).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -59,3 +59,4 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/urlencoding_dfe.pc.in
 install(FILES ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
+include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
