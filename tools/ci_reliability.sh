@@ -18,6 +18,8 @@ stage() {
 # runtime can serve. Under AddressSanitizer the leak checker's own thread
 # crashes at the exit of dfe-convert in one HAR case (it reads a bogus
 # dynamic TLS entry); that case runs everywhere else.
+# The packaging tests (label packaging) are left out too: they build and
+# check a plain tree of their own, the same under every preset.
 skip_asan_ubsan='^(tool_installed_consumer|ToolHar\.ResponseContentIsDecodedFromBase64BeforeTheCall)$'
 skip_tsan='^tool_installed_consumer$'
 
@@ -27,7 +29,7 @@ for preset in asan-ubsan tsan; do
   cmake --build --preset "$preset" -j"$jobs"
   stage "$preset tests"
   if [ "$preset" = asan-ubsan ]; then skip=$skip_asan_ubsan; else skip=$skip_tsan; fi
-  ctest --preset "$preset" -j"$jobs" -E "$skip"
+  ctest --preset "$preset" -j"$jobs" -E "$skip" -LE packaging
 done
 
 stage "fuzz build"
