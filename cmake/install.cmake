@@ -11,6 +11,9 @@ include(CMakePackageConfigHelpers)
 
 set(DFE_PACKAGE urlencoding_dfe)
 set(DFE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${DFE_PACKAGE})
+# The file a host hands to dlopen: the plug-in by its soname.
+set(DFE_PLUGIN_FILE_NAME
+  ${CMAKE_SHARED_LIBRARY_PREFIX}urlencoding_dfe${CMAKE_SHARED_LIBRARY_SUFFIX}.${PROJECT_VERSION_MAJOR})
 
 # For hosts that load the plug-in with dlopen: the header, and no link to it.
 add_library(urlencoding_dfe_headers INTERFACE)
@@ -52,8 +55,6 @@ install(FILES
 file(RELATIVE_PATH DFE_PC_TO_PREFIX
   ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" DFE_PC_TO_PREFIX "${DFE_PC_TO_PREFIX}")
-set(DFE_PLUGIN_FILE_NAME
-  ${CMAKE_SHARED_LIBRARY_PREFIX}urlencoding_dfe${CMAKE_SHARED_LIBRARY_SUFFIX}.${PROJECT_VERSION_MAJOR})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/urlencoding_dfe.pc.in
   ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}.pc

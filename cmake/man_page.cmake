@@ -4,6 +4,10 @@ find_program(HELP2MAN_PROGRAM help2man REQUIRED)
 
 set(DFE_MAN_PAGE ${PROJECT_BINARY_DIR}/man/dfe-convert.1)
 set(DFE_MAN_INCLUDE ${PROJECT_BINARY_DIR}/man/dfe-convert.h2m)
+# The page names the default plug-in by its path from the program's
+# directory, which holds for any install prefix.
+file(RELATIVE_PATH DFE_MAN_BIN_TO_PLUGIN ${CMAKE_INSTALL_FULL_BINDIR}
+  ${CMAKE_INSTALL_FULL_LIBDIR}/${DFE_PLUGIN_FILE_NAME})
 configure_file(${PROJECT_SOURCE_DIR}/docs/dfe-convert.h2m.in ${DFE_MAN_INCLUDE} @ONLY)
 
 add_custom_command(OUTPUT ${DFE_MAN_PAGE} ${DFE_MAN_PAGE}.gz
