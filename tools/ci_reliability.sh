@@ -27,6 +27,8 @@ stage() {
 # there. An instrumented C host that mallocs 127 blocks of 16 bytes, dlopens
 # a library with one __thread int, touches it and exits crashes the same
 # way, and no longer does with intercept_tls_get_addr=0: not our code.
+# The packaging tests (label packaging) are left out too: they build and
+# check a plain tree of their own, the same under every preset.
 skip_asan_ubsan='^(tool_installed_consumer|ToolHar\.ResponseContentIsDecodedFromBase64BeforeTheCall)$'
 skip_tsan='^tool_installed_consumer$'
 
@@ -36,7 +38,7 @@ for preset in asan-ubsan tsan; do
   cmake --build --preset "$preset" -j"$jobs"
   stage "$preset tests"
   if [ "$preset" = asan-ubsan ]; then skip=$skip_asan_ubsan; else skip=$skip_tsan; fi
-  ctest --preset "$preset" -j"$jobs" -E "$skip"
+  ctest --preset "$preset" -j"$jobs" -E "$skip" -LE packaging
 done
 
 stage "fuzz build"

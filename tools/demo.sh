@@ -4,8 +4,9 @@
 # exchange and each call's result, as JSON on stdout.
 set -eu
 cd "$(dirname "$0")/.."
-sh tools/deps.sh
-# Build chatter goes to stderr: stdout is the decoded document alone.
+# Installer and build chatter go to stderr: stdout is the decoded document
+# alone, on the first run as on any other.
+sh tools/deps.sh >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 cmake --build build -j"$(nproc)" --target dfe_convert >&2
 echo "== examples/exchange.har, decoded (build/tools/dfe-convert har examples/exchange.har):" >&2

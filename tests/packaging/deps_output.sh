@@ -1,0 +1,49 @@
+#!/bin/sh
+# tools/deps.sh on a machine that lacks every package, as root and through
+# sudo: the installer's output must reach stderr only, so a script that calls
+# it keeps stdout for its own document. apt-get, sudo, id and dpkg-query are
+# stand-ins that record what they were asked.
+# Argument: tools/deps.sh.
+set -eu
+deps=$1
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+cat >"$work/bin/dpkg-query" <<'STUB'
+#!/bin/sh
+exit 1
+STUB
+cat >"$work/bin/id" <<'STUB'
+#!/bin/sh
+echo "$FAKE_UID"
+STUB
+# Like the real one, sudo starts the command with a fresh environment.
+cat >"$work/bin/sudo" <<'STUB'
+#!/bin/sh
+echo sudo >>"$CALLS"
+exec env -i PATH="$PATH" CALLS="$CALLS" "$@"
+STUB
+cat >"$work/bin/apt-get" <<'STUB'
+#!/bin/sh
+echo "apt-get $* frontend=${DEBIAN_FRONTEND:-}" >>"$CALLS"
+echo "Get:1 http://deb.debian.org/debian bookworm InRelease [151 kB]"
+echo "W: an installer warning" >&2
+STUB
+chmod +x "$work/bin/"*
+
+for uid in 0 1000; do
+  : >"$work/calls"
+  FAKE_UID=$uid CALLS=$work/calls PATH="$work/bin:$PATH" \
+    sh "$deps" >"$work/out" 2>"$work/err"
+  [ ! -s "$work/out" ] || { echo "uid $uid: deps.sh wrote to stdout:"; cat "$work/out"; exit 1; }
+  grep -q '^installing: cmake g++' "$work/err" &&
+    grep -q 'Get:1' "$work/err" && grep -q 'W: an installer warning' "$work/err" ||
+    { echo "uid $uid: the installer's output is not on stderr:"; cat "$work/err"; exit 1; }
+  grep -q '^apt-get .* install -y .*frontend=noninteractive$' "$work/calls" ||
+    { echo "uid $uid: apt-get was not asked to install non-interactively:"; cat "$work/calls"; exit 1; }
+  if [ "$uid" -eq 0 ]; then want=0; else want=2; fi
+  [ "$(grep -c '^sudo$' "$work/calls")" -eq "$want" ] ||
+    { echo "uid $uid: expected $want sudo calls:"; cat "$work/calls"; exit 1; }
+  echo "uid $uid: ok"
+done
