@@ -10,7 +10,7 @@ namespace {
 
 const char kHelp[] =
     "Usage: dfe-convert [OPTIONS] raw [FILE]\n"
-    "       dfe-convert [OPTIONS] har FILE\n"
+    "  or:  dfe-convert [OPTIONS] har FILE\n"
     "\n"
     "Loads the URL encoding plug-in as a host application does and converts\n"
     "HTTP traffic with it.\n"
