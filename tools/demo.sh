@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Installer and build chatter go to stderr: stdout is the decoded document
 # alone, on the first run as on any other.
 sh tools/deps.sh >&2
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-cmake --build build -j"$(nproc)" --target dfe_convert >&2
+cmake --preset default >&2
+cmake --build --preset default -j"$(nproc)" --target dfe_convert >&2
 echo "== examples/exchange.har, decoded (build/tools/dfe-convert har examples/exchange.har):" >&2
-build/tools/dfe-convert --report none har examples/exchange.har
+build/tools/dfe-convert har examples/exchange.har
