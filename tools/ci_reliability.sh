@@ -16,20 +16,20 @@ stage() {
 # Left out under the sanitizers: tool_installed_consumer builds plain
 # programs against the installed, instrumented library, which no sanitizer
 # runtime can serve.
-# Left out under AddressSanitizer: one HAR case, whose dfe-convert ends in
-# LeakSanitizer's "Tracer caught signal 11". The sanitizer runtime of gcc 12
-# and clang 14 takes any dynamic TLS block that starts 16 bytes past a page
-# boundary for a glibc 2.19-2.24 block, reads the two words before it (its
-# own chunk header) as the block's bounds and scans that bogus range at exit
-# ("ASAN_OPTIONS=verbosity=2": "glibc >=2.19 suspected; tls={0x13a
-# 0x1000001102}"). The block is libgnutls's (libcurl -> librtmp), first
-# touched by its destructor in dlclose; this case's input happens to put it
-# there. An instrumented C host that mallocs 127 blocks of 16 bytes, dlopens
-# a library with one __thread int, touches it and exits crashes the same
-# way, and no longer does with intercept_tls_get_addr=0: not our code.
+# The asan-ubsan preset sets intercept_tls_get_addr=0: with it on, the
+# sanitizer runtime of gcc 12 and clang 14 takes any dynamic TLS block that
+# starts 16 bytes past a page boundary for a glibc 2.19-2.24 block, reads the
+# two words before it (its own chunk header) as the block's bounds, and
+# LeakSanitizer's thread dies scanning that range at exit ("Tracer caught
+# signal 11"; "ASAN_OPTIONS=verbosity=2" shows "glibc >=2.19 suspected;
+# tls={0x13a 0x1000001102}"). The block is libgnutls's (libcurl -> librtmp),
+# and where it lands depends only on the program's earlier allocations. An
+# instrumented C host that mallocs 127 blocks of 16 bytes, dlopens a library
+# with one __thread int, touches it and exits crashes the same way, and no
+# longer does with the option off: not our code.
 # The packaging tests (label packaging) are left out too: they build and
 # check a plain tree of their own, the same under every preset.
-skip_asan_ubsan='^(tool_installed_consumer|ToolHar\.ResponseContentIsDecodedFromBase64BeforeTheCall)$'
+skip_asan_ubsan='^tool_installed_consumer$'
 skip_tsan='^tool_installed_consumer$'
 
 for preset in asan-ubsan tsan; do
