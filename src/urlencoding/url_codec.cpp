@@ -10,7 +10,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "urlencoding/replace_all.h"
 #include "urlencoding/url_encoding_format_checker.h"
@@ -27,13 +26,6 @@ std::atomic<size_t> chunkSize{kDefaultCodecChunkSize};
 
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
 
-// An output block of `length` bytes plus the NUL the host relies on.
-uint8_t *allocateOutput(size_t length) {
-    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block != nullptr) block[length] = 0;
-    return block;
-}
-
 // Owns a string that libcurl allocated.
 struct CurlString {
     char *text;
@@ -41,20 +33,6 @@ struct CurlString {
     ~CurlString() { curl_free(text); }
     CurlString(const CurlString &) = delete;
     CurlString &operator=(const CurlString &) = delete;
-};
-
-// Owns an output block until it is handed over.
-struct OutputBlock {
-    uint8_t *bytes;
-    explicit OutputBlock(size_t length) : bytes(allocateOutput(length)) {}
-    ~OutputBlock() { std::free(bytes); }
-    uint8_t *release() {
-        uint8_t *b = bytes;
-        bytes = nullptr;
-        return b;
-    }
-    OutputBlock(const OutputBlock &) = delete;
-    OutputBlock &operator=(const OutputBlock &) = delete;
 };
 
 // A decode chunk must not split a '%HH'; in checked text every '%' opens one.
@@ -65,41 +43,14 @@ size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
     return end;
 }
 
-// Unescapes text[from, to) into out; answers the bytes written or -1.
-long long unescapeChunk(const char *text, size_t from, size_t to, bool mayHoldPlus, uint8_t *out,
-                        size_t room) {
-    std::string_view piece(text + from, to - from);
-    std::string blanks;
-    if (mayHoldPlus && piece.find('+') != std::string_view::npos) {
-        blanks = replaceAll(piece, "+", "%20");
-        piece = blanks;
-    }
+// Unescapes piece[0, length) into out, which has `room` bytes left; answers
+// the bytes written, -1 when libcurl gave nothing or more than the room.
+long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t room) {
     int produced = 0;
-    CurlString plain(curl_easy_unescape(nullptr, piece.data(), static_cast<int>(piece.size()),
-                                        &produced));
+    CurlString plain(curl_easy_unescape(nullptr, piece, static_cast<int>(length), &produced));
     if (plain.text == nullptr || produced < 0 || static_cast<size_t>(produced) > room) return -1;
     std::memcpy(out, plain.text, static_cast<size_t>(produced));
     return produced;
-}
-
-int32_t decodeChecked(std::string_view text, const UrlEncodedScan &scan, Buffer *output,
-                      int32_t kind) {
-    OutputBlock block(scan.decodedLength);
-    if (block.bytes == nullptr) return kFaultNoMemory;
-    const size_t chunk = codecChunkSize();
-    size_t written = 0;
-    for (size_t from = 0; from < scan.firstNulToken;) {
-        size_t to = decodeChunkEnd(text.data(), from + chunk, scan.firstNulToken);
-        long long produced = unescapeChunk(text.data(), from, to, scan.hasPlus,
-                                           block.bytes + written, scan.decodedLength - written);
-        if (produced < 0) return kFaultEngineFailed;
-        written += static_cast<size_t>(produced);
-        from = to;
-    }
-    if (written != scan.decodedLength) return kFaultEngineFailed;
-    output->data = block.release();
-    output->length = static_cast<uint32_t>(written);
-    return kind;
 }
 
 // Letters, digits and "-._~" stay; every other byte takes three.
@@ -173,15 +124,64 @@ void setCodecChunkSize(size_t bytes) {
 
 size_t codecChunkSize() { return chunkSize.load(std::memory_order_relaxed); }
 
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    output->data = nullptr;
-    output->length = 0;
+int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (isEmpty(input)) return kFaultEmpty;
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
         if (!UrlEncodingFormatChecker::getInstance().scan(text, &scan)) return kFaultNotUrlEncoded;
-        return decodeChecked(text, scan, output, kind);
+        *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
+        return kind;
+    } catch (const std::bad_alloc &) {
+        return kFaultNoMemory;
+    } catch (...) {
+        return kFaultEngineFailed;  // the checker could not be built
+    }
+}
+
+int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
+                     PlusExpansion *scratch) {
+    const char *text = reinterpret_cast<const char *>(input->data);
+    const size_t chunk = codecChunkSize();
+    size_t written = 0;
+    for (size_t from = 0; from < plan.end;) {
+        const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
+        size_t length = to - from;
+        const char *piece = plan.hasPlus ? scratch->expand(text + from, &length) : text + from;
+        if (piece == nullptr) return kFaultNoMemory;
+        long long produced = unescapeChunk(piece, length, out + written, plan.length - written);
+        if (produced < 0) return kFaultEngineFailed;
+        written += static_cast<size_t>(produced);
+        from = to;
+    }
+    if (written != plan.length) return kFaultEngineFailed;
+    out[written] = 0;
+    return kind;
+}
+
+int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
+    if (isEmpty(input)) return kFaultEmpty;
+    *length = encodedLength(input->data, input->length);
+    if (*length > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
+    return kind;
+}
+
+int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
+    try {
+        const size_t chunk = codecChunkSize();
+        const size_t n = input->length;
+        size_t written = 0;
+        for (size_t from = 0; from < n; from += chunk) {
+            const size_t piece = std::min(chunk, n - from);
+            // A field of one piece was counted whole already.
+            const size_t width = piece == n ? length : encodedLength(input->data + from, piece);
+            if (!escapeChunk(input->data + from, piece, width, out + written))
+                return kFaultEngineFailed;
+            written += width;
+        }
+        if (written != length) return kFaultEngineFailed;
+        out[length] = 0;
+        return kind;
     } catch (const std::bad_alloc &) {
         return kFaultNoMemory;
     } catch (...) {
@@ -189,41 +189,43 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     }
 }
 
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    output->data = nullptr;
+    output->length = 0;
+    DecodePlan plan{};
+    int32_t result = planDecode(input, kind, &plan);
+    if (result != kind) return result;
+    auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
+    if (block == nullptr) return kFaultNoMemory;
+    PlusExpansion scratch;
+    result = writeDecoded(input, plan, block, kind, &scratch);
+    if (result != kind) {
+        std::free(block);
+        return result;
+    }
+    output->data = block;
+    output->length = static_cast<uint32_t>(plan.length);
+    return kind;
+}
+
 int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    if (isEmpty(input)) {
+    size_t length = 0;
+    int32_t result = planEncode(input, kind, &length);
+    if (result == kFaultEmpty) {
         output->data = nullptr;
         output->length = 0;
-        return kFaultEmpty;
     }
-    try {
-        const size_t chunk = codecChunkSize();
-        const size_t length = input->length;
-        std::vector<size_t> chunkWidths;
-        chunkWidths.reserve(length / chunk + 1);
-        size_t total = 0;
-        for (size_t from = 0; from < length; from += chunk) {
-            size_t width = encodedLength(input->data + from, std::min(chunk, length - from));
-            chunkWidths.push_back(width);
-            total += width;
-        }
-        if (total > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
-        OutputBlock block(total);
-        if (block.bytes == nullptr) return kFaultNoMemory;
-        size_t written = 0;
-        for (size_t c = 0, from = 0; from < length; ++c, from += chunk) {
-            if (!escapeChunk(input->data + from, std::min(chunk, length - from), chunkWidths[c],
-                             block.bytes + written))
-                return kFaultEngineFailed;
-            written += chunkWidths[c];
-        }
-        output->data = block.release();
-        output->length = static_cast<uint32_t>(total);
-        return kind;
-    } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
-    } catch (...) {
-        return kFaultEngineFailed;
+    if (result != kind) return result;
+    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
+    if (block == nullptr) return kFaultNoMemory;
+    result = writeEncoded(input, length, block, kind);
+    if (result != kind) {
+        std::free(block);
+        return result;
     }
+    output->data = block;
+    output->length = static_cast<uint32_t>(length);
+    return kind;
 }
 
 }  // namespace dfe

@@ -1,10 +1,12 @@
-// The two field converters of URL encoding.
+// The two field converters of URL encoding, and the two steps each is made
+// of, so that a caller can size the output before any byte is written.
 #ifndef DFE_URLENCODING_URL_CODEC_H
 #define DFE_URLENCODING_URL_CODEC_H
 
 #include <cstddef>
 #include <cstdint>
 
+#include "urlencoding/plus_expansion.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe {
@@ -21,6 +23,31 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind,
 // would not fit a Buffer, 32 when memory runs out.
 int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind,
                      void *hostContext, ConversionReporter *reporter);
+
+// What the check of a decode found: where decoding ends (the first '%00' or
+// the end), how many bytes it gives, and whether a '+' must become "%20".
+struct DecodePlan {
+    size_t end;
+    size_t length;
+    bool hasPlus;
+};
+
+// The check of decodeBuffer: answers the kind when the input will decode,
+// else the field result decodeBuffer answers (128, 256, 16 or 32).
+int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan);
+
+// Unescapes a checked input into out, which holds plan.length + 1 bytes;
+// the last becomes the NUL. Answers the kind, 16 or 32.
+int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
+                     PlusExpansion *scratch);
+
+// The exact length of an encoding; answers the kind, 128 for empty input, 16
+// when the result would not fit a Buffer.
+int32_t planEncode(const Buffer *input, int32_t kind, size_t *length);
+
+// Escapes the input into out, which holds length + 1 bytes; the last
+// becomes the NUL. Answers the kind, 16 or 32.
+int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind);
 
 // libcurl is handed at most this many input bytes per call: its escaper
 // refuses large results and both functions take an int length. Tests make it
