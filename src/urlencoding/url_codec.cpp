@@ -143,6 +143,13 @@ int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, 
                      PlusExpansion *scratch) {
     const char *text = reinterpret_cast<const char *>(input->data);
     const size_t chunk = codecChunkSize();
+    if (plan.end <= chunk && !plan.hasPlus) {
+        // Most fields: one call, straight from the input.
+        if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
+            return kFaultEngineFailed;
+        out[plan.length] = 0;
+        return kind;
+    }
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);

@@ -3,6 +3,7 @@
 #define DFE_URLENCODING_URL_ENCODING_FORMAT_CHECKER_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -38,7 +39,13 @@ struct UrlEncodedScan {
 class UrlEncodingFormatChecker {
 public:
     // Built once per process on first use, even when that use is concurrent.
-    static UrlEncodingFormatChecker &getInstance();
+    static UrlEncodingFormatChecker &getInstance() {
+        // Every decode asks: once the checker is built that costs one load,
+        // not the frame the guarded construction needs.
+        if (UrlEncodingFormatChecker *checker = built_.load(std::memory_order_acquire))
+            return *checker;
+        return buildInstance();
+    }
 
     UrlEncodingFormatChecker(const UrlEncodingFormatChecker &) = delete;
     UrlEncodingFormatChecker &operator=(const UrlEncodingFormatChecker &) = delete;
@@ -54,6 +61,7 @@ public:
 private:
     UrlEncodingFormatChecker();
     static UrlEncodingFormatChecker &buildInstance();
+    static std::atomic<UrlEncodingFormatChecker *> built_;
     void insertEscapedBytes();
     void buildLookupTables();
     bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
