@@ -169,7 +169,7 @@ private:
 
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
         const int32_t result = convertBuffer(out, in, kind);
-        reportFieldResult(&in, kind, result, reporter_);
+        if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
     }
 

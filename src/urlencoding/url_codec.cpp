@@ -129,7 +129,7 @@ int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
-        if (!UrlEncodingFormatChecker::getInstance().scan(text, &scan)) return kFaultNotUrlEncoded;
+        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan)) return kFaultNotUrlEncoded;
         *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
         return kind;
     } catch (const std::bad_alloc &) {

@@ -73,6 +73,7 @@ void UrlEncodingFormatChecker::buildLookupTables() {
     for (int c = 0; c < 256; ++c) {
         const char single = static_cast<char>(c);
         validSingle_[c] = c != '%' && contains(validTokens_, &single, 1);
+        plainSingle_[c] = c != '+' && validSingle_[c];
     }
     for (int hi = 0; hi < 256; ++hi) {
         for (int lo = 0; lo < 256; ++lo) {
