@@ -150,6 +150,9 @@ private:
     }
 
     int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
+        // Most of an Entity's Buffers are empty: answered here, without a
+        // call into the codec.
+        if (isEmpty(in)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
         typename Codec::Plan plan{};
         int32_t result = Codec::plan(in, kind, &plan);
         if (result != kind) return result;
