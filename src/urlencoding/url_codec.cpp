@@ -143,7 +143,7 @@ int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, 
                      PlusExpansion *scratch) {
     const char *text = reinterpret_cast<const char *>(input->data);
     const size_t chunk = codecChunkSize();
-    if (plan.end <= chunk && !plan.hasPlus) {
+    if (plan.end != 0 && plan.end <= chunk && !plan.hasPlus) {
         // Most fields: one call, straight from the input.
         if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
             return kFaultEngineFailed;
