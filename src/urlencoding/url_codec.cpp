@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -53,41 +57,55 @@ long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t r
     return produced;
 }
 
-// Letters, digits and "-._~" stay; every other byte takes three.
-bool isUnreserved(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
-
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// The bytes of bytes[0, *done) that take three, *done a multiple of 16. The
-// same test as isUnreserved on 16 lanes at once: a table lookup per byte
-// would cost several times more than the compiler's vector compares.
-size_t countEscapedSixteenAtATime(const uint8_t *bytes, size_t length, size_t *done) {
+// 1 in every lane whose byte takes three, 0 where it stays: letters, digits
+// and "-._~" stay. A table lookup per byte would cost several times more
+// than the compiler's vector compares.
+Bytes16 escapedLanes(Bytes16 v) {
+    const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
+    const Bytes16 digit = (Bytes16)(v - '0');
+    const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
+                                    (v == '_') | (v == '~'));
+    return 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+}
+
+size_t sumLanes(Bytes16 counts) {
+#ifdef __SSE2__
+    const __m128i sums = _mm_sad_epu8((__m128i)counts, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si64(sums) +
+                               _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    size_t sum = 0;
+    for (int lane = 0; lane < 16; ++lane) sum += counts[lane];
+    return sum;
+#endif
+}
+
+// The bytes of bytes[0, length) that take three: 16 at a time, the rest
+// padded with a byte that stays.
+size_t countEscaped(const uint8_t *bytes, size_t length) {
     size_t escaped = 0, i = 0;
     while (length - i >= 16) {
         Bytes16 counts = {};  // byte-wide, so emptied every 255 rounds
         for (int round = 0; round < 255 && length - i >= 16; ++round, i += 16) {
             Bytes16 v;
             std::memcpy(&v, bytes + i, 16);
-            const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
-            const Bytes16 digit = (Bytes16)(v - '0');
-            const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
-                                            (v == '_') | (v == '~'));
-            counts += 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+            counts += escapedLanes(v);
         }
-        for (int lane = 0; lane < 16; ++lane) escaped += counts[lane];
+        escaped += sumLanes(counts);
     }
-    *done = i;
+    if (i < length) {
+        Bytes16 rest;
+        std::memset(&rest, 'a', sizeof rest);
+        std::memcpy(&rest, bytes + i, length - i);
+        escaped += sumLanes(escapedLanes(rest));
+    }
     return escaped;
 }
 
 size_t encodedLength(const uint8_t *bytes, size_t length) {
-    size_t i = 0;
-    size_t escaped = countEscapedSixteenAtATime(bytes, length, &i);
-    for (; i < length; ++i) escaped += !isUnreserved(bytes[i]);
-    return length + 2 * escaped;
+    return length + 2 * countEscaped(bytes, length);
 }
 
 // Escapers that also escape "-._~" are brought back to the one rule.
