@@ -91,7 +91,7 @@ size_t countPairs(const PairList list) {
 
 // How much of a block the records take and how much the converted bytes.
 struct Layout {
-    size_t recordBytes = kBlockHeaderBytes;
+    size_t recordBytes = 0;
     size_t convertedBytes = 0;
 };
 
@@ -117,10 +117,10 @@ public:
     }
 
     bool allocate(const Layout &layout) {
-        block_ = OutputBlock::allocate(layout.recordBytes + layout.convertedBytes);
+        block_ = OutputBlock::allocate(layout.recordBytes, layout.convertedBytes);
         if (block_.valid() || layout.convertedBytes <= kRetryApartAbove) return block_.valid();
         ownBlockAbove_ = 0;
-        block_ = OutputBlock::allocate(layout.recordBytes);
+        block_ = OutputBlock::allocate(layout.recordBytes, 0);
         return block_.valid();
     }
 
@@ -146,7 +146,7 @@ private:
         const size_t reserved = Codec::reserved(in, plan);
         *apart = reserved > ownBlockAbove_;
         if (*apart) return static_cast<uint8_t *>(std::malloc(Codec::length(plan) + 1));
-        return static_cast<uint8_t *>(block_.take(Codec::length(plan) + 1));
+        return block_.takeBytes(Codec::length(plan) + 1);
     }
 
     int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
@@ -179,8 +179,9 @@ private:
     int32_t convertList(int32_t kind, const PairList in, PairList *outSlot) {
         const size_t n = countPairs(in);
         if (n == 0) return DFE_FAULT_EMPTY_ENTITY_FIELD;
-        auto **array = static_cast<NameValuePair **>(block_.take((n + 1) * sizeof(NameValuePair *)));
-        auto *pairs = static_cast<ConvertedPair *>(block_.take(n * sizeof(ConvertedPair)));
+        auto **array =
+            static_cast<NameValuePair **>(block_.takeRecords((n + 1) * sizeof(NameValuePair *)));
+        auto *pairs = static_cast<ConvertedPair *>(block_.takeRecords(n * sizeof(ConvertedPair)));
         for (size_t j = 0; j < n; ++j) {
             pairs[j] = ConvertedPair{};
             array[j] = reinterpret_cast<NameValuePair *>(&pairs[j]);

@@ -50,14 +50,16 @@ private:
 
 }  // namespace
 
-OutputBlock OutputBlock::allocate(size_t bytes) {
+OutputBlock OutputBlock::allocate(size_t recordBytes, size_t convertedBytes) {
     OutputBlock block;
+    const size_t bytes = kBlockHeaderBytes + recordBytes + convertedBytes;
     auto *start = static_cast<uint8_t *>(std::malloc(bytes));
     if (start == nullptr) return block;
     block.entity_ = reinterpret_cast<Entity *>(start);
     std::memset(block.entity_, 0, sizeof(Entity));
     *block.trailer() = BlockTrailer{bytes, 0};
-    block.next_ = start + kBlockHeaderBytes;
+    block.nextRecord_ = start + kBlockHeaderBytes;
+    block.nextByte_ = block.nextRecord_ + recordBytes;
     return block;
 }
 

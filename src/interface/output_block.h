@@ -20,20 +20,27 @@ struct BlockTrailer {
     size_t ownBlocks;  // outputs allocated apart from the block
 };
 
-// Takes the parts of a block from its start, in the order they are laid out.
+// Hands out the parts of a block: after the Entity and its trailer the
+// records (list arrays and pair records, which need pointer alignment), then
+// the converted bytes, each from its own cursor.
 class OutputBlock {
 public:
-    // A block of `bytes` (at least the Entity and its trailer) whose Entity
-    // is zeroed; null when memory runs out.
-    static OutputBlock allocate(size_t bytes);
+    // A block with room for the records and the bytes, whose Entity is
+    // zeroed; invalid when memory runs out.
+    static OutputBlock allocate(size_t recordBytes, size_t convertedBytes);
 
     Entity *entity() const { return entity_; }
     bool valid() const { return entity_ != nullptr; }
 
     // Parts taken in turn; the caller sized the block for all of them.
-    void *take(size_t bytes) {
-        void *part = next_;
-        next_ += bytes;
+    void *takeRecords(size_t bytes) {
+        void *part = nextRecord_;
+        nextRecord_ += bytes;
+        return part;
+    }
+    uint8_t *takeBytes(size_t bytes) {
+        uint8_t *part = nextByte_;
+        nextByte_ += bytes;
         return part;
     }
 
@@ -44,7 +51,8 @@ private:
     BlockTrailer *trailer() const { return reinterpret_cast<BlockTrailer *>(entity_ + 1); }
 
     Entity *entity_ = nullptr;
-    uint8_t *next_ = nullptr;
+    uint8_t *nextRecord_ = nullptr;
+    uint8_t *nextByte_ = nullptr;
 };
 
 // Bytes every block starts with.
