@@ -34,7 +34,8 @@ bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
 // before the check has run; the check and the unescape then go in one pass.
 struct Decoder {
     using Plan = DecodePlan;
-    static size_t reserve(const Buffer &in) { return isEmpty(in) ? 0 : in.length + 1; }
+    static constexpr bool kCountsWhileMeasuring = false;
+    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : in.length + 1; }
     static size_t reserved(const Buffer &in, const Plan &) { return in.length + 1; }
     static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planDecode(&in, kind, p); }
     static size_t length(const Plan &p) { return p.length; }
@@ -47,9 +48,9 @@ struct Decoder {
 // An encoding's length is counted exactly before anything is written.
 struct Encoder {
     using Plan = size_t;
-    static size_t reserve(const Buffer &in) {
-        size_t length = 0;
-        return planEncode(&in, 0, &length) == 0 ? length + 1 : 0;
+    static constexpr bool kCountsWhileMeasuring = true;
+    static size_t reserve(const Buffer &in, size_t *length) {
+        return planEncode(&in, 0, length) == 0 ? *length + 1 : 0;
     }
     static size_t reserved(const Buffer &, const Plan &length) { return length + 1; }
     static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planEncode(&in, kind, p); }
@@ -137,9 +138,24 @@ public:
     }
 
 private:
-    size_t reserve(const Buffer &in) const {
-        const size_t bytes = Codec::reserve(in);
+    // Fields in the same order in both passes, so the second finds what the
+    // first counted by position.
+    size_t reserve(const Buffer &in) {
+        size_t counted = kUncounted;
+        const size_t bytes = Codec::reserve(in, &counted);
+        const size_t index = measured_++;
+        if (index < kRememberedCounts) counted_[index] = bytes != 0 ? counted : kUncounted;
         return bytes <= ownBlockAbove_ ? bytes : 0;
+    }
+
+    int32_t plan(const Buffer &in, int32_t kind, size_t index, typename Codec::Plan *plan) const {
+        if constexpr (Codec::kCountsWhileMeasuring) {
+            if (index < kRememberedCounts && counted_[index] != kUncounted) {
+                *plan = counted_[index];
+                return kind;
+            }
+        }
+        return Codec::plan(in, kind, plan);
     }
 
     uint8_t *destination(const Buffer &in, const typename Codec::Plan &plan, bool *apart) {
@@ -150,11 +166,12 @@ private:
     }
 
     int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
+        const size_t index = converted_++;
         // Most of an Entity's Buffers are empty: answered here, without a
         // call into the codec.
         if (isEmpty(in)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
         typename Codec::Plan plan{};
-        int32_t result = Codec::plan(in, kind, &plan);
+        int32_t result = this->plan(in, kind, index, &plan);
         if (result != kind) return result;
         bool apart = false;
         uint8_t *bytes = destination(in, plan, &apart);
@@ -206,9 +223,15 @@ private:
         return nameFailed ? DFE_FAULT_CONVERSION_FAILED : kind;
     }
 
+    static constexpr size_t kUncounted = ~size_t{0};
+    // An encoding counted to size the block is not counted again.
+    static constexpr size_t kRememberedCounts = Codec::kCountsWhileMeasuring ? 128 : 1;
+
     ConversionReporter *reporter_;
     OutputBlock block_;
     size_t ownBlockAbove_ = kOwnBlockAbove;
+    size_t measured_ = 0, converted_ = 0;
+    size_t counted_[kRememberedCounts];
     PlusExpansion scratch_;
 };
 
