@@ -74,7 +74,7 @@ private:
     void buildLookupTables();
     bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
 
-    static constexpr size_t kShortText = 32;
+    static constexpr size_t kShortText = 16;
     bool walkShort(const unsigned char *p, size_t n, UrlEncodedScan *result) const {
         const uint8_t *plain = plainSingle_.data();
         // Most short fields are letters, digits and "-._~" alone: one
