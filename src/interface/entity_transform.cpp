@@ -143,8 +143,10 @@ private:
     size_t reserve(const Buffer &in) {
         size_t counted = kUncounted;
         const size_t bytes = Codec::reserve(in, &counted);
-        const size_t index = measured_++;
-        if (index < kRememberedCounts) counted_[index] = bytes != 0 ? counted : kUncounted;
+        if constexpr (Codec::kCountsWhileMeasuring) {
+            const size_t index = measured_++;
+            if (index < kRememberedCounts) counted_[index] = bytes != 0 ? counted : kUncounted;
+        }
         return bytes <= ownBlockAbove_ ? bytes : 0;
     }
 
@@ -166,7 +168,7 @@ private:
     }
 
     int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
-        const size_t index = converted_++;
+        const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
         // Most of an Entity's Buffers are empty: answered here, without a
         // call into the codec.
         if (isEmpty(in)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
