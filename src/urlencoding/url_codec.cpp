@@ -26,7 +26,6 @@ constexpr int32_t kFaultNoMemory = DFE_FAULT_INSUFFICIENT_MEMORY;
 constexpr int32_t kFaultEmpty = DFE_FAULT_EMPTY_ENTITY_FIELD;
 constexpr int32_t kFaultNotUrlEncoded = DFE_FAULT_INCORRECT_INPUT_FORMAT;
 
-std::atomic<size_t> chunkSize{kDefaultCodecChunkSize};
 
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
 
@@ -137,12 +136,10 @@ bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *
 void setCodecChunkSize(size_t bytes) {
     if (bytes < 3) bytes = 3;
     if (bytes > 64u * 1024 * 1024) bytes = 64u * 1024 * 1024;
-    chunkSize.store(bytes, std::memory_order_relaxed);
+    codecChunkBytes.store(bytes, std::memory_order_relaxed);
 }
 
-size_t codecChunkSize() { return chunkSize.load(std::memory_order_relaxed); }
-
-int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
+int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (isEmpty(input)) return kFaultEmpty;
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
@@ -157,17 +154,10 @@ int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     }
 }
 
-int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
-                     PlusExpansion *scratch) {
+int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
+                             int32_t kind, PlusExpansion *scratch) {
     const char *text = reinterpret_cast<const char *>(input->data);
     const size_t chunk = codecChunkSize();
-    if (plan.end != 0 && plan.end <= chunk && !plan.hasPlus) {
-        // Most fields: one call, straight from the input.
-        if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
-            return kFaultEngineFailed;
-        out[plan.length] = 0;
-        return kind;
-    }
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);

@@ -3,10 +3,16 @@
 #ifndef DFE_URLENCODING_URL_CODEC_H
 #define DFE_URLENCODING_URL_CODEC_H
 
+#include <curl/curl.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "urlencoding/plus_expansion.h"
+#include "urlencoding/url_encoding_format_checker.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe {
@@ -32,14 +38,57 @@ struct DecodePlan {
     bool hasPlus;
 };
 
-// The check of decodeBuffer: answers the kind when the input will decode,
-// else the field result decodeBuffer answers (128, 256, 16 or 32).
-int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan);
+// libcurl is handed at most this many input bytes per call: its escaper
+// refuses large results and both functions take an int length. Tests make it
+// small to reach the chunk edges; it never goes below 3 nor above 64 MiB.
+constexpr size_t kDefaultCodecChunkSize = 64 * 1024;
+void setCodecChunkSize(size_t bytes);
+inline std::atomic<size_t> codecChunkBytes{kDefaultCodecChunkSize};
+inline size_t codecChunkSize() { return codecChunkBytes.load(std::memory_order_relaxed); }
+
+// The two steps of decodeBuffer. The transform runs them once per field, so
+// their common case is inline: a call apiece costs about what the check of
+// a short header does.
+
+// The first decode builds the checker; answers as planDecode.
+int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan);
+
+// The check: answers the kind when the input will decode, else the field
+// result decodeBuffer answers (128, 256, 16 or 32).
+inline int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
+    if (input->length == 0 || input->data == nullptr) return DFE_FAULT_EMPTY_ENTITY_FIELD;
+    const UrlEncodingFormatChecker *checker = UrlEncodingFormatChecker::builtInstance();
+    if (checker == nullptr) return planDecodeBuildingTheChecker(input, kind, plan);
+    UrlEncodedScan scan{};
+    if (!checker->scanField(
+            std::string_view(reinterpret_cast<const char *>(input->data), input->length), &scan))
+        return DFE_FAULT_INCORRECT_INPUT_FORMAT;
+    *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
+    return kind;
+}
+
+// writeDecoded for input in several pieces or holding '+'.
+int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
+                             int32_t kind, PlusExpansion *scratch);
 
 // Unescapes a checked input into out, which holds plan.length + 1 bytes;
 // the last becomes the NUL. Answers the kind, 16 or 32.
-int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
-                     PlusExpansion *scratch);
+inline int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out,
+                            int32_t kind, PlusExpansion *scratch) {
+    if (plan.end == 0 || plan.end > codecChunkSize() || plan.hasPlus)
+        return writeDecodedInPieces(input, plan, out, kind, scratch);
+    // Most fields: one call, straight from the input.
+    int produced = 0;
+    char *plain = curl_easy_unescape(nullptr, reinterpret_cast<const char *>(input->data),
+                                     static_cast<int>(plan.end), &produced);
+    if (plain == nullptr) return DFE_FAULT_ENGINE_FAILED;
+    const bool whole = produced >= 0 && static_cast<size_t>(produced) == plan.length;
+    if (whole) std::memcpy(out, plain, plan.length);
+    curl_free(plain);
+    if (!whole) return DFE_FAULT_ENGINE_FAILED;
+    out[plan.length] = 0;
+    return kind;
+}
 
 // The exact length of an encoding; answers the kind, 128 for empty input, 16
 // when the result would not fit a Buffer.
@@ -48,13 +97,6 @@ int32_t planEncode(const Buffer *input, int32_t kind, size_t *length);
 // Escapes the input into out, which holds length + 1 bytes; the last
 // becomes the NUL. Answers the kind, 16 or 32.
 int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind);
-
-// libcurl is handed at most this many input bytes per call: its escaper
-// refuses large results and both functions take an int length. Tests make it
-// small to reach the chunk edges; it never goes below 3 nor above 64 MiB.
-constexpr size_t kDefaultCodecChunkSize = 64 * 1024;
-void setCodecChunkSize(size_t bytes);
-size_t codecChunkSize();
 
 }  // namespace dfe
 

@@ -47,6 +47,11 @@ public:
         return buildInstance();
     }
 
+    // The checker once built, else null; never builds it.
+    static const UrlEncodingFormatChecker *builtInstance() {
+        return built_.load(std::memory_order_acquire);
+    }
+
     UrlEncodingFormatChecker(const UrlEncodingFormatChecker &) = delete;
     UrlEncodingFormatChecker &operator=(const UrlEncodingFormatChecker &) = delete;
 
