@@ -50,6 +50,7 @@ struct Encoder {
     using Plan = size_t;
     static constexpr bool kCountsWhileMeasuring = true;
     static size_t reserve(const Buffer &in, size_t *length) {
+        if (isEmpty(in)) return 0;
         return planEncode(&in, 0, length) == 0 ? *length + 1 : 0;
     }
     static size_t reserved(const Buffer &, const Plan &length) { return length + 1; }

@@ -181,15 +181,25 @@ int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
     return kind;
 }
 
-int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
+int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+    try {
+        const std::string text = restoreUnreserved(escaped);
+        if (text.size() != length) return kFaultEngineFailed;
+        std::memcpy(out, text.data(), length);
+        return kind;
+    } catch (const std::bad_alloc &) {
+        return kFaultNoMemory;
+    }
+}
+
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
     try {
         const size_t chunk = codecChunkSize();
         const size_t n = input->length;
         size_t written = 0;
         for (size_t from = 0; from < n; from += chunk) {
             const size_t piece = std::min(chunk, n - from);
-            // A field of one piece was counted whole already.
-            const size_t width = piece == n ? length : encodedLength(input->data + from, piece);
+            const size_t width = encodedLength(input->data + from, piece);
             if (!escapeChunk(input->data + from, piece, width, out + written))
                 return kFaultEngineFailed;
             written += width;

@@ -94,9 +94,30 @@ inline int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t
 // when the result would not fit a Buffer.
 int32_t planEncode(const Buffer *input, int32_t kind, size_t *length);
 
+// writeEncoded for input in several pieces.
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind);
+
+// Copies what an escaper that also escapes "-._~" gave, brought back to the
+// one rule, into out when it has `length` bytes then. Answers as writeEncoded.
+int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind);
+
 // Escapes the input into out, which holds length + 1 bytes; the last
 // becomes the NUL. Answers the kind, 16 or 32.
-int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind);
+inline int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
+    if (input->length > codecChunkSize()) return writeEncodedInPieces(input, length, out, kind);
+    char *escaped = curl_easy_escape(nullptr, reinterpret_cast<const char *>(input->data),
+                                     static_cast<int>(input->length));
+    if (escaped == nullptr) return DFE_FAULT_ENGINE_FAILED;
+    // The counted length is that of an escaper leaving "-._~" alone.
+    int32_t result = kind;
+    if (strnlen(escaped, length + 1) == length)
+        std::memcpy(out, escaped, length);
+    else
+        result = copyRestored(escaped, length, out, kind);
+    curl_free(escaped);
+    if (result == kind) out[length] = 0;
+    return result;
+}
 
 }  // namespace dfe
 
