@@ -105,6 +105,26 @@ std::string percentEncode(std::string_view bytes) {
     return out;
 }
 
+std::string plusEncode(std::string_view bytes) {
+    std::string encoded = percentEncode(bytes), out;
+    out.reserve(encoded.size());
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded.compare(i, 3, "%20") == 0) {
+            out += '+';
+            i += 2;
+        } else {
+            out += encoded[i];
+        }
+    }
+    return out;
+}
+
+const Sample &plusSample(InputKind kind, size_t size) {
+    Sample &s = const_cast<Sample &>(sample(kind, size));
+    if (s.plusEncoded.empty()) s.plusEncoded = plusEncode(s.plain);
+    return s;
+}
+
 const Sample &sample(InputKind kind, size_t size) {
     static std::map<std::pair<InputKind, size_t>, std::unique_ptr<Sample>> made;
     std::unique_ptr<Sample> &slot = made[{kind, size}];

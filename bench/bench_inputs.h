@@ -20,10 +20,17 @@ std::string makeInput(InputKind kind, size_t size);
 // here so that the decode inputs do not come from the code being measured.
 std::string percentEncode(std::string_view bytes);
 
+// percentEncode with every "%20" written as '+', as browsers send forms.
+std::string plusEncode(std::string_view bytes);
+
 struct Sample {
     std::string plain;
     std::string encoded;  // percentEncode(plain): what a decode is given
+    std::string plusEncoded;  // plusEncode(plain), made on first use
 };
+
+// The sample with plusEncoded filled.
+const Sample &plusSample(InputKind kind, size_t size);
 
 // Made once per kind and size and then kept, since the large ones are slow to
 // make and many benchmarks share them.

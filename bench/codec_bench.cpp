@@ -51,6 +51,8 @@ std::vector<Codecs> allCodecs() {
 }
 
 const size_t kSizes[] = {64, 1 << 10, 64 << 10, 1 << 20, 4 << 20, 64 << 20};
+const size_t kPlusFormSizes[] = {64, 1 << 10, 1 << 20, 64 << 20};
+constexpr size_t kOneBlockSize = 64 << 20;
 const InputKind kKinds[] = {InputKind::PlainText, InputKind::FormData, InputKind::Binary};
 
 // Once per sample, untimed: our output must be the reference one.
@@ -83,7 +85,43 @@ void runCodecs(benchmark::State &state, bool decoding, InputKind kind, size_t si
                                       benchmark::DoNotOptimize(codec(input));
                               }});
     }
+    // A host keeps what it encoded: libcurl's pieces joined into one block,
+    // beside the baseline that frees each piece as soon as it is made.
+    if (!decoding && size == kOneBlockSize)
+        contenders.push_back({"libcurl_one_block", [input](size_t times) {
+                                  for (size_t i = 0; i < times; ++i)
+                                      benchmark::DoNotOptimize(curlEscapeIntoOneBlock(input));
+                              }});
     runContest(state, contenders, batchFor(input.size()));
+    state.counters["bytes"] = static_cast<double>(size);
+    if (!decoding && size == kOneBlockSize)
+        state.counters["ratio_one_block"] =
+            state.counters["ours_ns"].value / state.counters["libcurl_one_block_ns"].value;
+}
+
+// Form text whose blanks are '+', as query strings and form bodies come:
+// ours beside raw libcurl with the '+' made blanks first, as a host would.
+void runPlusForm(benchmark::State &state, size_t size) {
+    const Sample &s = plusSample(InputKind::FormData, size);
+    std::string converted;
+    convertBody(convertTo, s.plusEncoded, &converted);
+    if (converted != s.plain) {
+        state.SkipWithError("wrong output");
+        return;
+    }
+    const std::string_view input = s.plusEncoded;
+    runContest(state,
+               {{"ours",
+                 [input](size_t times) {
+                     for (size_t i = 0; i < times; ++i)
+                         benchmark::DoNotOptimize(decodeThroughEntity(input));
+                 }},
+                {"libcurl",
+                 [input](size_t times) {
+                     for (size_t i = 0; i < times; ++i)
+                         benchmark::DoNotOptimize(curlUnescapeForm(input));
+                 }}},
+               batchFor(input.size()));
     state.counters["bytes"] = static_cast<double>(size);
 }
 
@@ -126,6 +164,10 @@ void registerCodecBenchmarks() {
                                   inputKindName(kind);
             benchmark::RegisterBenchmark(scaling.c_str(), runScaling, decoding, kind);
         }
+    }
+    for (size_t size : kPlusFormSizes) {
+        std::string name = "decode/plus_form/" + std::to_string(size);
+        benchmark::RegisterBenchmark(name.c_str(), runPlusForm, size);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "contest.h"
 #include "entity_calls.h"
 #include "interface/entity_transform.h"
-#include "urlencoding/url_codec.h"
 
 namespace bench {
 namespace {
@@ -20,7 +19,7 @@ void discard(int32_t, const char *, const char *message) { benchmark::DoNotOptim
 // convertFrom minus its trace line.
 int32_t transformOnly(const Entity *input, Entity **output, void *hostContext,
                       ConversionReporter *reporter) {
-    return dfe::transformEntity(input, output, dfe::encodeBuffer, hostContext, reporter);
+    return dfe::transformEntity(input, output, dfe::Direction::Encode, hostContext, reporter);
 }
 
 Contender encoding(const char *name, EntryPoint entry, LoggerCallback logger,

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace bench {
 namespace {
@@ -30,6 +32,25 @@ size_t curlEscape(std::string_view bytes) {
         curl_free(escaped);
     }
     return total;
+}
+
+size_t curlUnescapeForm(std::string_view text) {
+    thread_local std::string blanks;
+    blanks.assign(text);
+    std::replace(blanks.begin(), blanks.end(), '+', ' ');
+    return curlUnescape(blanks);
+}
+
+size_t curlEscapeIntoOneBlock(std::string_view bytes) {
+    std::string out;
+    for (size_t from = 0; from < bytes.size(); from += kEscapePiece) {
+        size_t n = std::min(kEscapePiece, bytes.size() - from);
+        char *escaped = curl_easy_escape(nullptr, bytes.data() + from, static_cast<int>(n));
+        if (escaped == nullptr) std::abort();
+        out.append(escaped);
+        curl_free(escaped);
+    }
+    return out.size();
 }
 
 }  // namespace bench

@@ -17,6 +17,14 @@ size_t curlUnescape(std::string_view text);
 // more than libcurl does.
 size_t curlEscape(std::string_view bytes);
 
+// As a host decodes form text: every '+' made a blank in a copy (kept from
+// call to call), then one curl_easy_unescape.
+size_t curlUnescapeForm(std::string_view text);
+
+// curlEscape as a host must do it: the pieces appended into one output
+// block that the host keeps, as ours does.
+size_t curlEscapeIntoOneBlock(std::string_view bytes);
+
 }  // namespace bench
 
 #endif

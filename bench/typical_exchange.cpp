@@ -71,6 +71,37 @@ std::string formBody() {
     return body;
 }
 
+// Headers of a few bytes each, as most of a real header list is.
+Pairs shortRequestHeaders() {
+    return {{"Host", "example.com"},      {"Accept", "*/*"},
+            {"Accept-Encoding", "gzip"},  {"Accept-Language", "en"},
+            {"Connection", "keep-alive"}, {"DNT", "1"},
+            {"Pragma", "no-cache"},       {"Cache-Control", "no-cache"},
+            {"Sec-Fetch-Dest", "empty"},  {"Sec-Fetch-Mode", "cors"},
+            {"Sec-Fetch-Site", "same-origin"}, {"TE", "trailers"},
+            {"Upgrade-Insecure-Requests", "1"}, {"Content-Length", "0"},
+            {"Origin", "null"},           {"Priority", "u=1"},
+            {"Sec-GPC", "1"},             {"Save-Data", "on"},
+            {"Viewport-Width", "1280"},   {"Width", "640"},
+            {"DPR", "2"},                 {"Device-Memory", "8"},
+            {"RTT", "50"},                {"Downlink", "10"}};
+}
+
+Pairs shortResponseHeaders() {
+    return {{"Server", "nginx"},          {"Date", "today"},
+            {"Content-Type", "text/css"}, {"Content-Length", "512"},
+            {"Connection", "close"},      {"Vary", "Accept"},
+            {"Age", "0"},                 {"ETag", "abc123"},
+            {"Expires", "0"},             {"Pragma", "no-cache"},
+            {"X-Cache", "HIT"},           {"Via", "1.1 proxy"},
+            {"Accept-Ranges", "bytes"},   {"Content-Encoding", "gzip"},
+            {"Cache-Control", "private"}, {"X-Frame-Options", "DENY"},
+            {"X-XSS-Protection", "0"},    {"Allow", "GET"},
+            {"Content-Language", "en"},   {"Retry-After", "120"},
+            {"Timing-Allow-Origin", "*"}, {"X-Served-By", "cache-1"},
+            {"X-Timer", "S1"},            {"Alt-Svc", "clear"}};
+}
+
 std::string queryString() { return "q=url+encoding&page=2&sort=price_desc&filter=in%2Dstock"; }
 
 }  // namespace
@@ -81,6 +112,15 @@ std::unique_ptr<TypicalExchange> TypicalExchange::plain() {
 
 std::unique_ptr<TypicalExchange> TypicalExchange::encoded() {
     return std::unique_ptr<TypicalExchange>(new TypicalExchange(true));
+}
+
+std::unique_ptr<TypicalExchange> TypicalExchange::shortHeaders(bool encoded) {
+    return std::unique_ptr<TypicalExchange>(new TypicalExchange(encoded, true));
+}
+
+TypicalExchange::TypicalExchange(bool encode, bool) : encode_(encode) {
+    entity_.requestHeaders = list(shortRequestHeaders());
+    entity_.responseHeaders = list(shortResponseHeaders());
 }
 
 TypicalExchange::TypicalExchange(bool encode) : encode_(encode) {

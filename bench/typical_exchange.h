@@ -1,5 +1,7 @@
 // One typical HTTP exchange: 20 request headers, 5 cookies, 15 response
-// headers, a 2 KiB form body and a query string.
+// headers, a 2 KiB form body and a query string. Or one of short headers
+// alone: 24 request and 24 response header pairs such as
+// "Accept-Encoding: gzip".
 #ifndef DFE_BENCH_TYPICAL_EXCHANGE_H
 #define DFE_BENCH_TYPICAL_EXCHANGE_H
 
@@ -20,6 +22,7 @@ public:
     // would decode them.
     static std::unique_ptr<TypicalExchange> plain();
     static std::unique_ptr<TypicalExchange> encoded();
+    static std::unique_ptr<TypicalExchange> shortHeaders(bool encoded);
 
     TypicalExchange(const TypicalExchange &) = delete;
     TypicalExchange &operator=(const TypicalExchange &) = delete;
@@ -31,6 +34,7 @@ public:
 
 private:
     explicit TypicalExchange(bool encode);
+    TypicalExchange(bool encode, bool shortHeadersOnly);
     Buffer keep(std::string text);
     PairList list(const std::vector<std::pair<std::string, std::string>> &pairs);
 

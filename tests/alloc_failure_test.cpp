@@ -21,6 +21,7 @@
 #include "settings_support/settings_files.h"
 #include "test_support.h"
 #include "urlencoding/url_codec.h"
+#include "urlencoding/url_encoding_format_checker.h"
 
 using namespace testing_support;
 
@@ -277,23 +278,64 @@ TEST_F(ConversionUnderFailure, AllocationsAreReallyCountedAndFailed) {
 // The codec gives nothing (16) only when libcurl ran out of memory; for a
 // value that used to leave the list result as if nothing had happened.
 TEST(ListUnderFailure, AValueTheCodecDroppedFailsItsList) {
-    auto droppingValues = [](const Buffer *input, Buffer *output, int32_t kind, void *,
-                             ConversionReporter *) -> int32_t {
-        if (textOf(*input) == "value") return DFE_FAULT_ENGINE_FAILED;
-        return dfe::encodeBuffer(input, output, kind, nullptr, nullptr);
-    };
     EntityBuilder in;
     in.setList(&Entity::requestCookies, {{"name", "value"}});
-    PairList out = nullptr;
-    EXPECT_EQ(dfe::convertList(DFE_KIND_REQUEST_COOKIES, in.get()->requestCookies, &out,
-                               droppingValues, nullptr, nullptr),
-              DFE_FAULT_ENGINE_FAILED);
-    ASSERT_NE(out, nullptr);
-    EXPECT_EQ(textOf(convertedAt(out, 0).name), "name");
-    EXPECT_EQ(convertedAt(out, 0).valueConverted, 0);
-    auto *owner = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
-    owner->requestCookies = out;
-    release(owner);  // frees the list as it frees a conversion's output
+    bool valueDropped = false;
+    sweepAllocations([&](size_t n) {
+        Entity *out = nullptr;
+        alloc_failure::arm(n);
+        int32_t result = convertFrom(in.get(), &out, nullptr, nullptr);
+        size_t asked = alloc_failure::disarm();
+        if (out != nullptr && out->requestCookies != nullptr) {
+            const ConvertedPair &pair = convertedAt(out->requestCookies, 0);
+            if (pair.name.data != nullptr && pair.value.data == nullptr) {
+                valueDropped = true;
+                EXPECT_EQ(textOf(pair.name), "name");
+                EXPECT_EQ(pair.valueConverted, 0);
+                EXPECT_EQ(result, DFE_FAULT_ENGINE_FAILED | DFE_FAULT_EMPTY_ENTITY_FIELD)
+                    << "n = " << n;
+            }
+        }
+        release(out);
+        return asked;
+    });
+    EXPECT_TRUE(valueDropped) << "no run failed inside the value's escape alone";
+}
+
+// When the one block of an output cannot be had and it would hold many
+// converted bytes, every field takes a block of its own instead: the call
+// still converts everything, and release frees those blocks too.
+TEST(BlockUnderFailure, ManyConvertedBytesGoFieldByField) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    for (int i = 0; i < 100; ++i)
+        headers.push_back({"X-Header-" + std::to_string(i), std::string(1000, 'v')});
+    EntityBuilder in;
+    in.set(&Entity::requestBody, std::string(200000, 'b'))
+        .set(&Entity::searchPath, "q%3Da+b")
+        .setList(&Entity::requestHeaders, headers);
+    dfe::UrlEncodingFormatChecker::getInstance();  // what it keeps is no leak
+    for (Conversion convert : {convertTo, convertFrom}) {
+        Entity *full = nullptr;
+        const int32_t fullResult = convert(in.get(), &full, nullptr, nullptr);
+        const EntityShot expected = shotOf(*full, "whole");
+        release(full);
+
+        long before = alloc_failure::liveBlocks();
+        Entity *out = nullptr;
+        alloc_failure::arm(1);  // the one block
+        const int32_t result = convert(in.get(), &out, nullptr, nullptr);
+        alloc_failure::disarm();
+        EXPECT_EQ(result, fullResult);
+        ASSERT_NE(out, nullptr);
+        {
+            const EntityShot got = shotOf(*out, "apart");
+            EXPECT_EQ(got.buffers, expected.buffers);
+            for (const auto &f : kListFields)
+                EXPECT_TRUE(sameList(got.lists.at(f.second), expected.lists.at(f.second)));
+        }
+        release(out);
+        EXPECT_EQ(alloc_failure::liveBlocks(), before);
+    }
 }
 
 // --- settings ------------------------------------------------------------

@@ -65,10 +65,12 @@ protected:
     }
     void TearDown() override { setLoggerCallback(nullptr); }
 
-    // Decodes one Buffer through convertField and answers the lines written.
+    // Decodes one Buffer, reports its result as the transform does, and
+    // answers the lines written.
     std::vector<LogLine> decodeOne(const std::string &input, ConversionReporter *reporter) {
         Buffer in = bufferOf(input), out{nullptr, 0};
-        dfe::convertField(&out, &in, DFE_KIND_REQUEST_BODY, dfe::decodeBuffer, nullptr, reporter);
+        int32_t result = dfe::decodeBuffer(&in, &out, DFE_KIND_REQUEST_BODY, nullptr, reporter);
+        dfe::reportFieldResult(&in, DFE_KIND_REQUEST_BODY, result, reporter);
         std::free(out.data);
         return LogCapture::take();
     }
@@ -122,7 +124,7 @@ TEST_F(Report, ListNamesAndValuesAreAskedAboutUnderTheListKind) {
     in.setList(&Entity::requestCookies, {{"id", "not encoded"}});
     RecordingReporter yes(true);
     Entity *out = nullptr;
-    int32_t result = dfe::transformEntity(in.get(), &out, dfe::decodeBuffer, nullptr, &yes);
+    int32_t result = dfe::transformEntity(in.get(), &out, dfe::Direction::Decode, nullptr, &yes);
     dfe::releaseEntity(out);
     // Six Buffers, then the name and the value; the null lists are never asked.
     ASSERT_EQ(yes.asked.size(), 8u);

@@ -97,16 +97,21 @@ TEST(FormatChecker, ScanAgreesWithTheTokenWalkAcrossBlockEdges) {
     std::mt19937 random(42);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
-        size_t length = random() % 200;
+        size_t length = random() % (round % 2 == 0 ? 200 : 24);  // half of them short
         bool allValid = random() % 2 == 0;
         while (text.size() < length) text += pieces[random() % (allValid ? 13 : pieces.size())];
-        dfe::UrlEncodedScan expected{}, got{};
+        dfe::UrlEncodedScan expected{};
         bool valid = referenceScan(text, &expected);
-        ASSERT_EQ(checker().scan(text, &got), valid) << text;
-        if (!valid) continue;
-        ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
-        ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;
-        ASSERT_EQ(got.hasPlus, expected.hasPlus) << text;
+        // scanField walks short texts byte by byte: the same answers.
+        for (bool field : {false, true}) {
+            dfe::UrlEncodedScan got{};
+            ASSERT_EQ(field ? checker().scanField(text, &got) : checker().scan(text, &got), valid)
+                << text;
+            if (!valid) continue;
+            ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
+            ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;
+            ASSERT_EQ(got.hasPlus, expected.hasPlus) << text;
+        }
     }
 }
 

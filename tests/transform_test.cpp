@@ -2,7 +2,6 @@
 
 #include "interface/entity_transform.h"
 #include "test_support.h"
-#include "urlencoding/url_codec.h"
 
 using namespace testing_support;
 
@@ -15,7 +14,7 @@ struct Converted {
 };
 
 void decode(const EntityBuilder &in, Converted &c, ConversionReporter *reporter = nullptr) {
-    c.result = dfe::transformEntity(in.get(), &c.out, dfe::decodeBuffer, nullptr, reporter);
+    c.result = dfe::transformEntity(in.get(), &c.out, dfe::Direction::Decode, nullptr, reporter);
 }
 
 bool isZeroed(const Entity &e) {
@@ -124,7 +123,7 @@ TEST(Transform, TheSpareListIsNeitherReadNorFilled) {
 
 TEST(Transform, NoInputEntityIsWrongUsageAndLeavesTheOutputAlone) {
     Entity *untouched = reinterpret_cast<Entity *>(0x1);
-    EXPECT_EQ(dfe::transformEntity(nullptr, &untouched, dfe::decodeBuffer, nullptr, nullptr),
+    EXPECT_EQ(dfe::transformEntity(nullptr, &untouched, dfe::Direction::Decode, nullptr, nullptr),
               DFE_FAULT_WRONG_USAGE);
     EXPECT_EQ(untouched, reinterpret_cast<Entity *>(0x1));
 }
@@ -134,11 +133,39 @@ TEST(Transform, EncodingTakesTheSameRoad) {
     in.set(&Entity::searchPath, "q=a b&x=/");
     in.setList(&Entity::requestHeaders, {{"Content-Type", "text/html; charset=utf-8"}});
     Entity *out = nullptr;
-    int32_t result = dfe::transformEntity(in.get(), &out, dfe::encodeBuffer, nullptr, nullptr);
+    int32_t result = dfe::transformEntity(in.get(), &out, dfe::Direction::Encode, nullptr, nullptr);
     EXPECT_EQ(result, DFE_KIND_SEARCH_PATH | DFE_KIND_REQUEST_HEADER | DFE_FAULT_EMPTY_ENTITY_FIELD);
     EXPECT_EQ(textOf(out->searchPath), "q%3Da%20b%26x%3D%2F");
     EXPECT_EQ(textOf(convertedAt(out->requestHeaders, 0).value), "text%2Fhtml%3B%20charset%3Dutf-8");
     dfe::releaseEntity(out);
+}
+
+// Outputs too large to share the block of the others keep blocks of their
+// own; both kinds end in their NUL and release frees them all.
+TEST(Transform, LargeFieldsBesideSmallOnesConvertBothWays) {
+    const std::string big(100000, 'a');
+    EntityBuilder in;
+    in.set(&Entity::responseBody, big + "+b")
+        .set(&Entity::buffer, "x%2By")
+        .setList(&Entity::responseHeaders, {{"Big", big}, {"Small", "s"}});
+    const int32_t kinds = DFE_KIND_RESPONSE_BODY | DFE_KIND_BUFFER | DFE_KIND_RESPONSE_HEADER |
+                          DFE_FAULT_EMPTY_ENTITY_FIELD;
+    Converted c;
+    decode(in, c);
+    EXPECT_EQ(c.result, kinds);
+    EXPECT_EQ(textOf(c.out->responseBody), big + " b");
+    EXPECT_EQ(c.out->responseBody.data[c.out->responseBody.length], 0);
+    EXPECT_EQ(textOf(c.out->buffer), "x+y");
+    EXPECT_EQ(textOf(convertedAt(c.out->responseHeaders, 0).value), big);
+    EXPECT_EQ(textOf(convertedAt(c.out->responseHeaders, 1).value), "s");
+
+    Converted e;
+    e.result = dfe::transformEntity(in.get(), &e.out, dfe::Direction::Encode, nullptr, nullptr);
+    EXPECT_EQ(e.result, kinds);
+    EXPECT_EQ(textOf(e.out->responseBody), big + "%2Bb");
+    EXPECT_EQ(e.out->responseBody.data[e.out->responseBody.length], 0);
+    EXPECT_EQ(textOf(e.out->buffer), "x%252By");
+    EXPECT_EQ(textOf(convertedAt(e.out->responseHeaders, 0).value), big);
 }
 
 TEST(Release, AcceptsNullAndAZeroedEntity) {

@@ -29,8 +29,14 @@ CONTENDERS = [("ours", "ours (convertTo / convertFrom)"), ("libcurl", "raw libcu
 # that must hold at 4 MiB whatever else happens.
 TARGET = {"decode": 1.15, "encode": 1.05}
 FLOOR_AT_4MIB = {"decode": 1.3, "encode": 1.15}
+# One 64-byte field: what a single short call may cost over libcurl's own.
+TARGET_AT_64B = {"decode": 1.4, "encode": 1.1}
 SCALING_TARGET = 1.2
-EXCHANGE_TARGET = 1.3
+EXCHANGE_TARGET = {"decode": 1.2, "encode": 1.05}
+SHORT_HEADERS_TARGET = 1.6
+PLUS_FORM_SIZES = [64, 1 << 10, 1 << 20, 64 << 20]
+PLUS_FORM_TARGET = 1.5
+THREADS = ["1", "2", "4", "8"]
 PEAK_TARGET = 1.05
 LOGGING_TARGET = 1.03  # no logger: within the noise of no log statement at all
 
@@ -50,8 +56,24 @@ def load_medians(path):
     for b in data["benchmarks"]:
         if b.get("aggregate_name") == "median" and "error_occurred" not in b:
             medians[b["run_name"]] = {k: v for k, v in b.items()
-                                      if k == "ratio" or k.endswith("_ns")}
+                                      if k.startswith("ratio") or k.endswith("_ns")
+                                      or k == "items_per_second"}
     return medians
+
+
+def load_spreads(path):
+    """Benchmark name -> coefficient of variation of its ratio over the repetitions."""
+    with open(path) as f:
+        data = json.load(f)
+    return {b["run_name"]: b["ratio"] for b in data["benchmarks"]
+            if b.get("aggregate_name") == "cv" and "ratio" in b}
+
+
+def thread_runs(medians, contender):
+    """Thread count -> exchanges per second of all threads together."""
+    prefix = f"threads/decode/{contender}/real_time/threads:"
+    return {name[len(prefix):]: m["items_per_second"] for name, m in medians.items()
+            if name.startswith(prefix) and "items_per_second" in m}
 
 
 def machine():
@@ -107,7 +129,7 @@ def checks(medians, peak):
     for direction in ("decode", "encode"):
         for kind in KINDS:
             for size in SIZES:
-                limit = TARGET[direction]
+                limit = TARGET_AT_64B[direction] if size == 64 else TARGET[direction]
                 rows.append((f"{direction} {kind} {size_name(size)}: ours / libcurl",
                              table[(direction, kind, size)], limit))
             rows.append((f"{direction} {kind} 4 MiB: ours / libcurl (floor)",
@@ -118,7 +140,27 @@ def checks(medians, peak):
                          scaling(medians, direction, kind, "libcurl"), None))
     for direction in ("decode", "encode"):
         rows.append((f"typical exchange {direction}: ours / libcurl",
-                     counter(medians, f"exchange/{direction}", "ratio"), EXCHANGE_TARGET))
+                     counter(medians, f"exchange/{direction}", "ratio"),
+                     EXCHANGE_TARGET[direction]))
+    rows.append(("48 short header pairs decode: ours / libcurl",
+                 counter(medians, "exchange/short_headers/decode", "ratio"),
+                 SHORT_HEADERS_TARGET))
+    rows.append(("48 short header pairs encode: ours / libcurl",
+                 counter(medians, "exchange/short_headers/encode", "ratio"), None))
+    for size in PLUS_FORM_SIZES:
+        rows.append((f"decode '+' form text {size_name(size)}: ours / libcurl",
+                     counter(medians, f"decode/plus_form/{size}", "ratio"), PLUS_FORM_TARGET))
+    for kind in KINDS:
+        rows.append((f"encode {kind} 64 MiB: ours / libcurl joining its pieces into one block",
+                     counter(medians, f"encode/{kind}/{64 << 20}", "ratio_one_block"), None))
+    rows.append(("typical exchange decode released on another thread / on the same",
+                 counter(medians, "exchange/release_elsewhere", "ratio"), None))
+    for contender in ("ours", "libcurl"):
+        runs = thread_runs(medians, contender)
+        for threads, speed in sorted(runs.items(), key=lambda r: int(r[0])):
+            if threads != "1" and "1" in runs:
+                rows.append((f"typical exchange decode on {threads} threads: throughput / one "
+                             f"thread's ({contender})", speed / runs["1"], None))
     rows.append(("convertFrom 64 B, no logger / without the log statement",
                  counter(medians, "logging/encode64", "ratio"), LOGGING_TARGET))
     rows.append(("convertFrom 64 B, discarding logger / without the log statement",
@@ -136,6 +178,12 @@ def print_checks(rows):
         print(f"{name:<{width}}  {fmt(value)}{mark}")
 
 
+def print_spreads(spreads):
+    print("\nspread of the ratio over the repetitions (coefficient of variation):")
+    for name in sorted(spreads):
+        print(f"  {name}: {spreads[name] * 100:.1f}%")
+
+
 def markdown(medians, peak, host):
     table = codec_ratios(medians)
     lines = ["| input size | decode plain | decode form | decode binary "
@@ -149,6 +197,14 @@ def markdown(medians, peak, host):
     engine = [fmt(scaling(medians, d, k, "libcurl")) for d in ("decode", "encode") for k in KINDS]
     lines.append("| the same for raw libcurl | " + " | ".join(engine) + " |")
     exchange = [counter(medians, f"exchange/{d}", "ratio") for d in ("decode", "encode")]
+    short = [counter(medians, f"exchange/short_headers/{d}", "ratio") for d in ("decode", "encode")]
+    plus = [fmt(counter(medians, f"decode/plus_form/{s}", "ratio")) for s in PLUS_FORM_SIZES]
+    ours_threads, curl_threads = thread_runs(medians, "ours"), thread_runs(medians, "libcurl")
+    scaling_cells = []
+    for threads in sorted(ours_threads, key=int):
+        if "1" in ours_threads and threads in curl_threads and "1" in curl_threads:
+            scaling_cells.append(f"{threads}: {ours_threads[threads] / ours_threads['1']:.1f}x "
+                                 f"({curl_threads[threads] / curl_threads['1']:.1f}x)")
     discarding = ns_ratio(medians, "logging/encode64", "discarding_logger_ns",
                           "no_log_statement_ns")
     lines += [
@@ -159,8 +215,22 @@ def markdown(medians, peak, host):
         "",
         f"- Typical exchange (20 request headers, 5 cookies, 15 response headers, 2 KiB form "
         f"body, query string) through `convertTo` + `release`: **{fmt(exchange[0])}x** raw "
-        f"libcurl on the same fields (target {EXCHANGE_TARGET}); through `convertFrom`: "
-        f"{fmt(exchange[1])}x.",
+        f"libcurl on the same fields (target {EXCHANGE_TARGET['decode']}); through "
+        f"`convertFrom`: {fmt(exchange[1])}x (target {EXCHANGE_TARGET['encode']}).",
+        f"- 48 short header pairs: {fmt(short[0])}x decoding (target {SHORT_HEADERS_TARGET}), "
+        f"{fmt(short[1])}x encoding.",
+        f"- Form text whose blanks are '+' (raw libcurl makes them blanks first), decode at "
+        f"{', '.join(size_name(s) for s in PLUS_FORM_SIZES)}: {', '.join(plus)} "
+        f"(target {PLUS_FORM_TARGET}).",
+        f"- 64 MiB encode against raw libcurl joining its pieces into one block, as a host "
+        f"keeps its output: "
+        + ", ".join(f"{k} {fmt(counter(medians, f'encode/{k}/{64 << 20}', 'ratio_one_block'))}"
+                    for k in KINDS) + ".",
+        f"- Typical exchange decode on N threads at once, throughput over one thread's "
+        f"(raw libcurl's in brackets): {'; '.join(scaling_cells) or '-'}.",
+        f"- The typical exchange released on another thread than the one that converted it: "
+        f"{fmt(counter(medians, 'exchange/release_elsewhere', 'ratio'))}x the time of "
+        f"releasing it on the same thread.",
         f"- Peak memory of a 64 MiB binary encode: **{peak['ratio']:.3f}x** (input + output) "
         f"(target {PEAK_TARGET}).",
         f"- `convertFrom` of 64 bytes with no logger: "
@@ -216,6 +286,7 @@ def main():
     host = machine()
     rows = checks(medians, peak)
     print_checks(rows)
+    print_spreads(load_spreads(bench_json))
     with open(f"{out_dir}/benchmark_ratios.md", "w") as f:
         f.write(markdown(medians, peak, host))
     with open(f"{out_dir}/benchmark_results.json", "w") as f:

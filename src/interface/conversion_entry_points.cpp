@@ -8,10 +8,10 @@
 
 namespace {
 
-int32_t guardedTransform(const Entity *input, Entity **output, FieldConverter converter,
+int32_t guardedTransform(const Entity *input, Entity **output, dfe::Direction direction,
                          void *hostContext, ConversionReporter *reporter) {
     try {
-        return dfe::transformEntity(input, output, converter, hostContext, reporter);
+        return dfe::transformEntity(input, output, direction, hostContext, reporter);
     } catch (const std::bad_alloc &) {
         return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
@@ -23,7 +23,7 @@ int32_t guardedTransform(const Entity *input, Entity **output, FieldConverter co
 
 DFE_EXPORT int32_t convertTo(const Entity *input, Entity **output, void *hostContext,
                              ConversionReporter *reporter) {
-    return guardedTransform(input, output, dfe::decodeBuffer, hostContext, reporter);
+    return guardedTransform(input, output, dfe::Direction::Decode, hostContext, reporter);
 }
 
 DFE_EXPORT int32_t convertFrom(const Entity *input, Entity **output, void *hostContext,
@@ -31,7 +31,7 @@ DFE_EXPORT int32_t convertFrom(const Entity *input, Entity **output, void *hostC
     dfe::logTrace(
         "(common code) convertFrom: transformEntity address: [%p], encodeBuffer address: [%p].\n",
         reinterpret_cast<void *>(&dfe::transformEntity), reinterpret_cast<void *>(&dfe::encodeBuffer));
-    return guardedTransform(input, output, dfe::encodeBuffer, hostContext, reporter);
+    return guardedTransform(input, output, dfe::Direction::Encode, hostContext, reporter);
 }
 
 DFE_EXPORT void release(Entity *entity) { dfe::releaseEntity(entity); }

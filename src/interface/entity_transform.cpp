@@ -3,9 +3,18 @@
 #include <cstdlib>
 
 #include "common/failure_report.h"
+#include "urlencoding/url_codec.h"
 
 namespace dfe {
 namespace {
+
+// Outputs larger than this take a block of their own: the one block then
+// stays small enough to come from memory the process already touched.
+constexpr size_t kOwnBlockAbove = 64 * 1024;
+// When the one block cannot be had and its converted bytes are more than
+// this, the fields take blocks of their own, which may still be had. A
+// smaller block failing means memory is gone: the call answers 32.
+constexpr size_t kRetryApartAbove = 64 * 1024;
 
 // A C host's reporter is a plain struct whose first member points at a table
 // of one function: it has the layout of a C++ object but none of its type
@@ -19,27 +28,226 @@ __attribute__((no_sanitize("vptr"))) bool askReporter(ConversionReporter *report
     }
 }
 
-void freeBuffer(Buffer *buffer) {
-    std::free(buffer->data);
-    buffer->data = nullptr;
-    buffer->length = 0;
-}
+bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
 
-void freeList(PairList *list) {
-    if (*list == nullptr) return;
-    for (NameValuePair **element = *list; *element != nullptr; ++element) {
-        freeBuffer(&(*element)->name);
-        freeBuffer(&(*element)->value);
-        std::free(*element);
+// Decoding never lengthens a text, so the input's length bounds the output
+// before the check has run; the check and the unescape then go in one pass.
+struct Decoder {
+    using Plan = DecodePlan;
+    static constexpr bool kCountsWhileMeasuring = false;
+    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : in.length + 1; }
+    static size_t reserved(const Buffer &in, const Plan &) { return in.length + 1; }
+    static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planDecode(&in, kind, p); }
+    static size_t length(const Plan &p) { return p.length; }
+    static int32_t write(const Buffer &in, const Plan &p, uint8_t *out, int32_t kind,
+                         PlusExpansion *scratch) {
+        return writeDecoded(&in, p, out, kind, scratch);
     }
-    std::free(*list);
-    *list = nullptr;
-}
+};
+
+// An encoding's length is counted exactly before anything is written.
+struct Encoder {
+    using Plan = size_t;
+    static constexpr bool kCountsWhileMeasuring = true;
+    static size_t reserve(const Buffer &in, size_t *length) {
+        if (isEmpty(in)) return 0;
+        return planEncode(&in, 0, length) == 0 ? *length + 1 : 0;
+    }
+    static size_t reserved(const Buffer &, const Plan &length) { return length + 1; }
+    static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planEncode(&in, kind, p); }
+    static size_t length(const Plan &p) { return p; }
+    static int32_t write(const Buffer &in, const Plan &p, uint8_t *out, int32_t kind,
+                         PlusExpansion *) {
+        return writeEncoded(&in, p, out, kind);
+    }
+};
+
+struct BufferField {
+    Buffer Entity::*field;
+    int32_t kind;
+};
+const BufferField kBufferFields[] = {
+    {&Entity::buffer, DFE_KIND_BUFFER},
+    {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
+    {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
+    {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
+    {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
+    {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
+};
+struct ListField {
+    PairList Entity::*field;
+    int32_t kind;
+};
+const ListField kListFields[] = {
+    {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
+    {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
+    {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
+};
 
 size_t countPairs(const PairList list) {
     size_t n = 0;
-    while (list[n] != nullptr) ++n;
+    if (list != nullptr)
+        while (list[n] != nullptr) ++n;
     return n;
+}
+
+// How much of a block the records take and how much the converted bytes.
+struct Layout {
+    size_t recordBytes = 0;
+    size_t convertedBytes = 0;
+};
+
+// One conversion: the output block, and the fields converted into it.
+template <typename Codec>
+class Transform {
+public:
+    explicit Transform(ConversionReporter *reporter) : reporter_(reporter) {}
+
+    // The first pass: what every field will take.
+    Layout measure(const Entity &in) {
+        Layout layout;
+        for (const BufferField &f : kBufferFields) layout.convertedBytes += reserve(in.*f.field);
+        for (const ListField &f : kListFields) {
+            const PairList list = in.*f.field;
+            const size_t n = countPairs(list);
+            if (n == 0) continue;
+            layout.recordBytes += (n + 1) * sizeof(NameValuePair *) + n * sizeof(ConvertedPair);
+            for (size_t j = 0; j < n; ++j)
+                layout.convertedBytes += reserve(list[j]->name) + reserve(list[j]->value);
+        }
+        return layout;
+    }
+
+    bool allocate(const Layout &layout) {
+        block_ = OutputBlock::allocate(layout.recordBytes, layout.convertedBytes);
+        if (block_.valid() || layout.convertedBytes <= kRetryApartAbove) return block_.valid();
+        ownBlockAbove_ = 0;
+        block_ = OutputBlock::allocate(layout.recordBytes, 0);
+        return block_.valid();
+    }
+
+    Entity *entity() const { return block_.entity(); }
+
+    // The second pass, in the fixed order of the fields.
+    int32_t convert(const Entity &in) {
+        Entity *out = block_.entity();
+        int32_t result = 0;
+        for (const BufferField &f : kBufferFields)
+            result |= convertField(&(out->*f.field), in.*f.field, f.kind);
+        for (const ListField &f : kListFields) result |= convertList(f.kind, in.*f.field, &(out->*f.field));
+        return result;
+    }
+
+private:
+    // Fields in the same order in both passes, so the second finds what the
+    // first counted by position.
+    size_t reserve(const Buffer &in) {
+        size_t counted = kUncounted;
+        const size_t bytes = Codec::reserve(in, &counted);
+        if constexpr (Codec::kCountsWhileMeasuring) {
+            const size_t index = measured_++;
+            if (index < kRememberedCounts) counted_[index] = bytes != 0 ? counted : kUncounted;
+        }
+        return bytes <= ownBlockAbove_ ? bytes : 0;
+    }
+
+    int32_t plan(const Buffer &in, int32_t kind, size_t index, typename Codec::Plan *plan) const {
+        if constexpr (Codec::kCountsWhileMeasuring) {
+            if (index < kRememberedCounts && counted_[index] != kUncounted) {
+                *plan = counted_[index];
+                return kind;
+            }
+        }
+        return Codec::plan(in, kind, plan);
+    }
+
+    uint8_t *destination(const Buffer &in, const typename Codec::Plan &plan, bool *apart) {
+        const size_t reserved = Codec::reserved(in, plan);
+        *apart = reserved > ownBlockAbove_;
+        if (*apart) return static_cast<uint8_t *>(std::malloc(Codec::length(plan) + 1));
+        return block_.takeBytes(Codec::length(plan) + 1);
+    }
+
+    int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
+        const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
+        // Most of an Entity's Buffers are empty: answered here, without a
+        // call into the codec.
+        if (isEmpty(in)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
+        typename Codec::Plan plan{};
+        int32_t result = this->plan(in, kind, index, &plan);
+        if (result != kind) return result;
+        bool apart = false;
+        uint8_t *bytes = destination(in, plan, &apart);
+        if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+        result = Codec::write(in, plan, bytes, kind, &scratch_);
+        if (result != kind) {
+            if (apart) std::free(bytes);
+            return result;
+        }
+        if (apart) block_.ownBlockHandedOut();
+        out->data = bytes;
+        out->length = static_cast<uint32_t>(Codec::length(plan));
+        return kind;
+    }
+
+    int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
+        const int32_t result = convertBuffer(out, in, kind);
+        if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
+        return result;
+    }
+
+    int32_t convertList(int32_t kind, const PairList in, PairList *outSlot) {
+        const size_t n = countPairs(in);
+        if (n == 0) return DFE_FAULT_EMPTY_ENTITY_FIELD;
+        auto **array =
+            static_cast<NameValuePair **>(block_.takeRecords((n + 1) * sizeof(NameValuePair *)));
+        auto *pairs = static_cast<ConvertedPair *>(block_.takeRecords(n * sizeof(ConvertedPair)));
+        for (size_t j = 0; j < n; ++j) {
+            pairs[j] = ConvertedPair{};
+            array[j] = reinterpret_cast<NameValuePair *>(&pairs[j]);
+        }
+        array[n] = nullptr;
+        *outSlot = array;
+
+        bool nameFailed = false, memoryFailed = false, engineFailed = false;
+        for (size_t j = 0; j < n; ++j) {
+            const int32_t name = convertField(&pairs[j].name, in[j]->name, kind);
+            const int32_t value = convertField(&pairs[j].value, in[j]->value, kind);
+            nameFailed |= name != kind;
+            memoryFailed |= name == DFE_FAULT_INSUFFICIENT_MEMORY ||
+                            value == DFE_FAULT_INSUFFICIENT_MEMORY;
+            // A value the codec dropped is lost data, not a value that was
+            // never URL-encoded: it must show in the list result too.
+            engineFailed |= value == DFE_FAULT_ENGINE_FAILED;
+            pairs[j].valueConverted = value == kind ? 1 : 0;
+        }
+        if (memoryFailed) return DFE_FAULT_INSUFFICIENT_MEMORY;
+        if (engineFailed) return DFE_FAULT_ENGINE_FAILED;
+        return nameFailed ? DFE_FAULT_CONVERSION_FAILED : kind;
+    }
+
+    static constexpr size_t kUncounted = ~size_t{0};
+    // An encoding counted to size the block is not counted again.
+    static constexpr size_t kRememberedCounts = Codec::kCountsWhileMeasuring ? 128 : 1;
+
+    ConversionReporter *reporter_;
+    OutputBlock block_;
+    size_t ownBlockAbove_ = kOwnBlockAbove;
+    size_t measured_ = 0, converted_ = 0;
+    size_t counted_[kRememberedCounts];
+    PlusExpansion scratch_;
+};
+
+template <typename Codec>
+int32_t transformWith(const Entity &entity, Entity **outEntity, void *hostContext,
+                      ConversionReporter *reporter) {
+    Transform<Codec> transform(reporter);
+    if (!transform.allocate(transform.measure(entity))) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    *outEntity = transform.entity();
+    if (prepareConversionContext(&hostContext) != 0) return DFE_FAULT_INTERNAL_ERROR;
+    const int32_t result = transform.convert(entity);
+    finishConversionContext(hostContext);
+    return result;
 }
 
 }  // namespace
@@ -48,110 +256,22 @@ int32_t prepareConversionContext(void **) { return 0; }
 
 int32_t finishConversionContext(void *) { return 0; }
 
-int32_t convertField(Buffer *outputBuffer, const Buffer *inputBuffer, int32_t kind,
-                     FieldConverter converter, void *hostContext, ConversionReporter *reporter) {
-    int32_t result = converter(inputBuffer, outputBuffer, kind, hostContext, reporter);
-    if (reporter != nullptr && askReporter(reporter, result)) {
-        try {
-            writeFailureReport(inputBuffer, kind, result);
-        } catch (...) {
-            // A report that cannot be written must not change the conversion.
-        }
+void reportFieldResult(const Buffer *input, int32_t kind, int32_t result,
+                       ConversionReporter *reporter) {
+    if (reporter == nullptr || !askReporter(reporter, result)) return;
+    try {
+        writeFailureReport(input, kind, result);
+    } catch (...) {
+        // A report that cannot be written must not change the conversion.
     }
-    return result;
 }
 
-int32_t convertList(int32_t kind, const PairList inputList, PairList *outputListSlot,
-                    FieldConverter converter, void *hostContext, ConversionReporter *reporter) {
-    *outputListSlot = nullptr;
-    if (inputList == nullptr || inputList[0] == nullptr) return DFE_FAULT_EMPTY_ENTITY_FIELD;
-
-    const size_t n = countPairs(inputList);
-    auto **output = static_cast<NameValuePair **>(std::calloc(n + 1, sizeof(NameValuePair *)));
-    if (output == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-
-    bool nameFailed = false, memoryFailed = false, engineFailed = false;
-    for (size_t j = 0; j < n; ++j) {
-        auto *pair = static_cast<ConvertedPair *>(std::calloc(1, sizeof(ConvertedPair)));
-        if (pair == nullptr) {
-            // The array ends at the first null, so the rest cannot be kept.
-            memoryFailed = true;
-            break;
-        }
-        output[j] = reinterpret_cast<NameValuePair *>(pair);
-        int32_t name = convertField(&pair->name, &inputList[j]->name, kind, converter,
-                                    hostContext, reporter);
-        int32_t value = convertField(&pair->value, &inputList[j]->value, kind, converter,
-                                     hostContext, reporter);
-        nameFailed |= name != kind;
-        memoryFailed |= name == DFE_FAULT_INSUFFICIENT_MEMORY ||
-                        value == DFE_FAULT_INSUFFICIENT_MEMORY;
-        // A value the codec dropped is lost data, not a value that was
-        // never URL-encoded: it must show in the list result too.
-        engineFailed |= value == DFE_FAULT_ENGINE_FAILED;
-        pair->valueConverted = value == kind ? 1 : 0;
-    }
-    if (output[0] == nullptr) {
-        std::free(output);  // an array with no element is never handed out
-        return DFE_FAULT_INSUFFICIENT_MEMORY;
-    }
-    *outputListSlot = output;
-    if (memoryFailed) return DFE_FAULT_INSUFFICIENT_MEMORY;
-    if (engineFailed) return DFE_FAULT_ENGINE_FAILED;
-    return nameFailed ? DFE_FAULT_CONVERSION_FAILED : kind;
-}
-
-int32_t transformEntity(const Entity *entity, Entity **outEntity, FieldConverter converter,
+int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction direction,
                         void *hostContext, ConversionReporter *reporter) {
     if (entity == nullptr) return DFE_FAULT_WRONG_USAGE;
-    auto *out = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
-    if (out == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-    *outEntity = out;
-    if (prepareConversionContext(&hostContext) != 0) return DFE_FAULT_INTERNAL_ERROR;
-
-    struct BufferField {
-        Buffer Entity::*field;
-        int32_t kind;
-    };
-    static const BufferField bufferFields[] = {
-        {&Entity::buffer, DFE_KIND_BUFFER},
-        {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-        {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-        {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-        {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-        {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
-    };
-    struct ListField {
-        PairList Entity::*field;
-        int32_t kind;
-    };
-    static const ListField listFields[] = {
-        {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
-        {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
-        {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
-    };
-
-    int32_t result = 0;
-    for (const BufferField &f : bufferFields)
-        result |= convertField(&(out->*f.field), &(entity->*f.field), f.kind, converter,
-                               hostContext, reporter);
-    for (const ListField &f : listFields)
-        result |= convertList(f.kind, entity->*f.field, &(out->*f.field), converter, hostContext,
-                              reporter);
-    finishConversionContext(hostContext);
-    return result;
-}
-
-void releaseEntity(Entity *entity) {
-    if (entity == nullptr) return;
-    freeList(&entity->requestHeaders);
-    freeList(&entity->requestCookies);
-    freeList(&entity->spareList);
-    freeList(&entity->responseHeaders);
-    for (Buffer *b : {&entity->requestBody, &entity->responseBody, &entity->searchPath,
-                      &entity->buffer, &entity->requestHeadersBlock, &entity->responseHeadersBlock})
-        freeBuffer(b);
-    std::free(entity);
+    if (direction == Direction::Decode)
+        return transformWith<Decoder>(*entity, outEntity, hostContext, reporter);
+    return transformWith<Encoder>(*entity, outEntity, hostContext, reporter);
 }
 
 }  // namespace dfe

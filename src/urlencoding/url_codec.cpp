@@ -2,6 +2,10 @@
 
 #include <curl/curl.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -10,7 +14,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "urlencoding/replace_all.h"
 #include "urlencoding/url_encoding_format_checker.h"
@@ -23,16 +26,8 @@ constexpr int32_t kFaultNoMemory = DFE_FAULT_INSUFFICIENT_MEMORY;
 constexpr int32_t kFaultEmpty = DFE_FAULT_EMPTY_ENTITY_FIELD;
 constexpr int32_t kFaultNotUrlEncoded = DFE_FAULT_INCORRECT_INPUT_FORMAT;
 
-std::atomic<size_t> chunkSize{kDefaultCodecChunkSize};
 
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
-
-// An output block of `length` bytes plus the NUL the host relies on.
-uint8_t *allocateOutput(size_t length) {
-    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block != nullptr) block[length] = 0;
-    return block;
-}
 
 // Owns a string that libcurl allocated.
 struct CurlString {
@@ -43,20 +38,6 @@ struct CurlString {
     CurlString &operator=(const CurlString &) = delete;
 };
 
-// Owns an output block until it is handed over.
-struct OutputBlock {
-    uint8_t *bytes;
-    explicit OutputBlock(size_t length) : bytes(allocateOutput(length)) {}
-    ~OutputBlock() { std::free(bytes); }
-    uint8_t *release() {
-        uint8_t *b = bytes;
-        bytes = nullptr;
-        return b;
-    }
-    OutputBlock(const OutputBlock &) = delete;
-    OutputBlock &operator=(const OutputBlock &) = delete;
-};
-
 // A decode chunk must not split a '%HH'; in checked text every '%' opens one.
 size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
     if (end >= limit) return limit;
@@ -65,78 +46,65 @@ size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
     return end;
 }
 
-// Unescapes text[from, to) into out; answers the bytes written or -1.
-long long unescapeChunk(const char *text, size_t from, size_t to, bool mayHoldPlus, uint8_t *out,
-                        size_t room) {
-    std::string_view piece(text + from, to - from);
-    std::string blanks;
-    if (mayHoldPlus && piece.find('+') != std::string_view::npos) {
-        blanks = replaceAll(piece, "+", "%20");
-        piece = blanks;
-    }
+// Unescapes piece[0, length) into out, which has `room` bytes left; answers
+// the bytes written, -1 when libcurl gave nothing or more than the room.
+long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t room) {
     int produced = 0;
-    CurlString plain(curl_easy_unescape(nullptr, piece.data(), static_cast<int>(piece.size()),
-                                        &produced));
+    CurlString plain(curl_easy_unescape(nullptr, piece, static_cast<int>(length), &produced));
     if (plain.text == nullptr || produced < 0 || static_cast<size_t>(produced) > room) return -1;
     std::memcpy(out, plain.text, static_cast<size_t>(produced));
     return produced;
 }
 
-int32_t decodeChecked(std::string_view text, const UrlEncodedScan &scan, Buffer *output,
-                      int32_t kind) {
-    OutputBlock block(scan.decodedLength);
-    if (block.bytes == nullptr) return kFaultNoMemory;
-    const size_t chunk = codecChunkSize();
-    size_t written = 0;
-    for (size_t from = 0; from < scan.firstNulToken;) {
-        size_t to = decodeChunkEnd(text.data(), from + chunk, scan.firstNulToken);
-        long long produced = unescapeChunk(text.data(), from, to, scan.hasPlus,
-                                           block.bytes + written, scan.decodedLength - written);
-        if (produced < 0) return kFaultEngineFailed;
-        written += static_cast<size_t>(produced);
-        from = to;
-    }
-    if (written != scan.decodedLength) return kFaultEngineFailed;
-    output->data = block.release();
-    output->length = static_cast<uint32_t>(written);
-    return kind;
-}
-
-// Letters, digits and "-._~" stay; every other byte takes three.
-bool isUnreserved(unsigned char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-           c == '-' || c == '.' || c == '_' || c == '~';
-}
-
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// The bytes of bytes[0, *done) that take three, *done a multiple of 16. The
-// same test as isUnreserved on 16 lanes at once: a table lookup per byte
-// would cost several times more than the compiler's vector compares.
-size_t countEscapedSixteenAtATime(const uint8_t *bytes, size_t length, size_t *done) {
+// 1 in every lane whose byte takes three, 0 where it stays: letters, digits
+// and "-._~" stay. A table lookup per byte would cost several times more
+// than the compiler's vector compares.
+Bytes16 escapedLanes(Bytes16 v) {
+    const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
+    const Bytes16 digit = (Bytes16)(v - '0');
+    const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
+                                    (v == '_') | (v == '~'));
+    return 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+}
+
+size_t sumLanes(Bytes16 counts) {
+#ifdef __SSE2__
+    const __m128i sums = _mm_sad_epu8((__m128i)counts, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si64(sums) +
+                               _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#else
+    size_t sum = 0;
+    for (int lane = 0; lane < 16; ++lane) sum += counts[lane];
+    return sum;
+#endif
+}
+
+// The bytes of bytes[0, length) that take three: 16 at a time, the rest
+// padded with a byte that stays.
+size_t countEscaped(const uint8_t *bytes, size_t length) {
     size_t escaped = 0, i = 0;
     while (length - i >= 16) {
         Bytes16 counts = {};  // byte-wide, so emptied every 255 rounds
         for (int round = 0; round < 255 && length - i >= 16; ++round, i += 16) {
             Bytes16 v;
             std::memcpy(&v, bytes + i, 16);
-            const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
-            const Bytes16 digit = (Bytes16)(v - '0');
-            const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
-                                            (v == '_') | (v == '~'));
-            counts += 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+            counts += escapedLanes(v);
         }
-        for (int lane = 0; lane < 16; ++lane) escaped += counts[lane];
+        escaped += sumLanes(counts);
     }
-    *done = i;
+    if (i < length) {
+        Bytes16 rest;
+        std::memset(&rest, 'a', sizeof rest);
+        std::memcpy(&rest, bytes + i, length - i);
+        escaped += sumLanes(escapedLanes(rest));
+    }
     return escaped;
 }
 
 size_t encodedLength(const uint8_t *bytes, size_t length) {
-    size_t i = 0;
-    size_t escaped = countEscapedSixteenAtATime(bytes, length, &i);
-    for (; i < length; ++i) escaped += !isUnreserved(bytes[i]);
-    return length + 2 * escaped;
+    return length + 2 * countEscaped(bytes, length);
 }
 
 // Escapers that also escape "-._~" are brought back to the one rule.
@@ -168,62 +136,121 @@ bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *
 void setCodecChunkSize(size_t bytes) {
     if (bytes < 3) bytes = 3;
     if (bytes > 64u * 1024 * 1024) bytes = 64u * 1024 * 1024;
-    chunkSize.store(bytes, std::memory_order_relaxed);
+    codecChunkBytes.store(bytes, std::memory_order_relaxed);
 }
 
-size_t codecChunkSize() { return chunkSize.load(std::memory_order_relaxed); }
-
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    output->data = nullptr;
-    output->length = 0;
+int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (isEmpty(input)) return kFaultEmpty;
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
-        if (!UrlEncodingFormatChecker::getInstance().scan(text, &scan)) return kFaultNotUrlEncoded;
-        return decodeChecked(text, scan, output, kind);
+        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan)) return kFaultNotUrlEncoded;
+        *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
+        return kind;
     } catch (const std::bad_alloc &) {
         return kFaultNoMemory;
     } catch (...) {
-        return kFaultEngineFailed;
+        return kFaultEngineFailed;  // the checker could not be built
     }
 }
 
-int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    if (isEmpty(input)) {
-        output->data = nullptr;
-        output->length = 0;
-        return kFaultEmpty;
+int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
+                             int32_t kind, PlusExpansion *scratch) {
+    const char *text = reinterpret_cast<const char *>(input->data);
+    const size_t chunk = codecChunkSize();
+    size_t written = 0;
+    for (size_t from = 0; from < plan.end;) {
+        const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
+        size_t length = to - from;
+        const char *piece = plan.hasPlus ? scratch->expand(text + from, &length) : text + from;
+        if (piece == nullptr) return kFaultNoMemory;
+        long long produced = unescapeChunk(piece, length, out + written, plan.length - written);
+        if (produced < 0) return kFaultEngineFailed;
+        written += static_cast<size_t>(produced);
+        from = to;
     }
+    if (written != plan.length) return kFaultEngineFailed;
+    out[written] = 0;
+    return kind;
+}
+
+int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
+    if (isEmpty(input)) return kFaultEmpty;
+    *length = encodedLength(input->data, input->length);
+    if (*length > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
+    return kind;
+}
+
+int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+    try {
+        const std::string text = restoreUnreserved(escaped);
+        if (text.size() != length) return kFaultEngineFailed;
+        std::memcpy(out, text.data(), length);
+        return kind;
+    } catch (const std::bad_alloc &) {
+        return kFaultNoMemory;
+    }
+}
+
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
     try {
         const size_t chunk = codecChunkSize();
-        const size_t length = input->length;
-        std::vector<size_t> chunkWidths;
-        chunkWidths.reserve(length / chunk + 1);
-        size_t total = 0;
-        for (size_t from = 0; from < length; from += chunk) {
-            size_t width = encodedLength(input->data + from, std::min(chunk, length - from));
-            chunkWidths.push_back(width);
-            total += width;
-        }
-        if (total > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
-        OutputBlock block(total);
-        if (block.bytes == nullptr) return kFaultNoMemory;
+        const size_t n = input->length;
         size_t written = 0;
-        for (size_t c = 0, from = 0; from < length; ++c, from += chunk) {
-            if (!escapeChunk(input->data + from, std::min(chunk, length - from), chunkWidths[c],
-                             block.bytes + written))
+        for (size_t from = 0; from < n; from += chunk) {
+            const size_t piece = std::min(chunk, n - from);
+            const size_t width = encodedLength(input->data + from, piece);
+            if (!escapeChunk(input->data + from, piece, width, out + written))
                 return kFaultEngineFailed;
-            written += chunkWidths[c];
+            written += width;
         }
-        output->data = block.release();
-        output->length = static_cast<uint32_t>(total);
+        if (written != length) return kFaultEngineFailed;
+        out[length] = 0;
         return kind;
     } catch (const std::bad_alloc &) {
         return kFaultNoMemory;
     } catch (...) {
         return kFaultEngineFailed;
     }
+}
+
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    output->data = nullptr;
+    output->length = 0;
+    DecodePlan plan{};
+    int32_t result = planDecode(input, kind, &plan);
+    if (result != kind) return result;
+    auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
+    if (block == nullptr) return kFaultNoMemory;
+    PlusExpansion scratch;
+    result = writeDecoded(input, plan, block, kind, &scratch);
+    if (result != kind) {
+        std::free(block);
+        return result;
+    }
+    output->data = block;
+    output->length = static_cast<uint32_t>(plan.length);
+    return kind;
+}
+
+int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    size_t length = 0;
+    int32_t result = planEncode(input, kind, &length);
+    if (result == kFaultEmpty) {
+        output->data = nullptr;
+        output->length = 0;
+    }
+    if (result != kind) return result;
+    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
+    if (block == nullptr) return kFaultNoMemory;
+    result = writeEncoded(input, length, block, kind);
+    if (result != kind) {
+        std::free(block);
+        return result;
+    }
+    output->data = block;
+    output->length = static_cast<uint32_t>(length);
+    return kind;
 }
 
 }  // namespace dfe

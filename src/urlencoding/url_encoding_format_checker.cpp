@@ -31,25 +31,13 @@ bool CaseInsensitiveTokenLess::operator()(const std::string &left,
     }
 }
 
-namespace {
-
-std::atomic<UrlEncodingFormatChecker *> builtChecker{nullptr};
-
-}  // namespace
-
-UrlEncodingFormatChecker &UrlEncodingFormatChecker::getInstance() {
-    // Every decode asks: once the checker is built that costs one load, not
-    // the frame the guarded construction below needs.
-    if (UrlEncodingFormatChecker *checker = builtChecker.load(std::memory_order_acquire))
-        return *checker;
-    return buildInstance();
-}
+std::atomic<UrlEncodingFormatChecker *> UrlEncodingFormatChecker::built_{nullptr};
 
 UrlEncodingFormatChecker &UrlEncodingFormatChecker::buildInstance() {
     // A constructor that throws leaves the static unbuilt, so the next call
     // builds it again; concurrent first calls wait for one construction.
     static UrlEncodingFormatChecker instance;
-    builtChecker.store(&instance, std::memory_order_release);
+    built_.store(&instance, std::memory_order_release);
     return instance;
 }
 
@@ -85,6 +73,7 @@ void UrlEncodingFormatChecker::buildLookupTables() {
     for (int c = 0; c < 256; ++c) {
         const char single = static_cast<char>(c);
         validSingle_[c] = c != '%' && contains(validTokens_, &single, 1);
+        plainSingle_[c] = c != '+' && validSingle_[c];
     }
     for (int hi = 0; hi < 256; ++hi) {
         for (int lo = 0; lo < 256; ++lo) {

@@ -3,6 +3,7 @@
 #define DFE_URLENCODING_URL_ENCODING_FORMAT_CHECKER_H
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -38,7 +39,18 @@ struct UrlEncodedScan {
 class UrlEncodingFormatChecker {
 public:
     // Built once per process on first use, even when that use is concurrent.
-    static UrlEncodingFormatChecker &getInstance();
+    static UrlEncodingFormatChecker &getInstance() {
+        // Every decode asks: once the checker is built that costs one load,
+        // not the frame the guarded construction needs.
+        if (UrlEncodingFormatChecker *checker = built_.load(std::memory_order_acquire))
+            return *checker;
+        return buildInstance();
+    }
+
+    // The checker once built, else null; never builds it.
+    static const UrlEncodingFormatChecker *builtInstance() {
+        return built_.load(std::memory_order_acquire);
+    }
 
     UrlEncodingFormatChecker(const UrlEncodingFormatChecker &) = delete;
     UrlEncodingFormatChecker &operator=(const UrlEncodingFormatChecker &) = delete;
@@ -49,19 +61,66 @@ public:
     // isUrlEncoded() that also reports, when valid, where decoding ends.
     bool scan(std::string_view text, UrlEncodedScan *result) const;
 
+    // scan() for a field's decode: short texts, most header names and
+    // values, are walked byte by byte here, which costs less than setting up
+    // the vector scan.
+    bool scanField(std::string_view text, UrlEncodedScan *result) const {
+        if (text.size() > kShortText) return scan(text, result);
+        return walkShort(reinterpret_cast<const unsigned char *>(text.data()), text.size(), result);
+    }
+
     const TokenSet &validTokens() const { return validTokens_; }
 
 private:
     UrlEncodingFormatChecker();
     static UrlEncodingFormatChecker &buildInstance();
+    static std::atomic<UrlEncodingFormatChecker *> built_;
     void insertEscapedBytes();
     void buildLookupTables();
     bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
+
+    static constexpr size_t kShortText = 16;
+    bool walkShort(const unsigned char *p, size_t n, UrlEncodedScan *result) const {
+        const uint8_t *plain = plainSingle_.data();
+        // Most short fields are letters, digits and "-._~" alone: one
+        // branch-free pass answers them.
+        uint8_t allPlain = 1;
+        for (size_t i = 0; i < n; ++i) allPlain &= plain[p[i]];
+        if (allPlain) {
+            *result = UrlEncodedScan{n, n, false};
+            return true;
+        }
+        size_t escapes = 0, firstNul = n, escapesBeforeNul = 0;
+        bool hasPlus = false;
+        for (size_t i = 0; i < n;) {
+            const unsigned char c = p[i];
+            if (plain[c]) {
+                ++i;
+                continue;
+            }
+            if (c == '+') {
+                hasPlus = true;
+                ++i;
+                continue;
+            }
+            if (c != '%' || n - i < 3 || !validEscape_[p[i + 1] << 8 | p[i + 2]]) return false;
+            if (p[i + 1] == '0' && p[i + 2] == '0' && firstNul == n) {
+                firstNul = i;
+                escapesBeforeNul = escapes;
+            }
+            ++escapes;
+            i += 3;
+        }
+        if (firstNul == n) escapesBeforeNul = escapes;
+        *result = UrlEncodedScan{firstNul, firstNul - 2 * escapesBeforeNul, hasPlus};
+        return true;
+    }
 
     TokenSet validTokens_;
     // Flat answers derived from validTokens_, so a token costs one load:
     // a single byte other than '%', and '%' followed by two given bytes.
     FlatSingles validSingle_{};
+    FlatSingles plainSingle_{};  // validSingle_ without the '+'
     FlatEscapes validEscape_{};
     VectorTables vectorTables_;
 };

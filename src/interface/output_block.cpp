@@ -1,0 +1,86 @@
+#include "interface/output_block.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace dfe {
+namespace {
+
+static_assert(sizeof(BlockTrailer) % alignof(ConvertedPair) == 0,
+              "the parts after the trailer stay aligned");
+
+bool anyFieldSet(const Entity *e) {
+    return e->requestHeaders != nullptr || e->requestCookies != nullptr ||
+           e->responseHeaders != nullptr || e->spareList != nullptr ||
+           e->requestBody.data != nullptr || e->responseBody.data != nullptr ||
+           e->searchPath.data != nullptr || e->buffer.data != nullptr ||
+           e->requestHeadersBlock.data != nullptr || e->responseHeadersBlock.data != nullptr;
+}
+
+// Frees what lies outside the block [start, start + bytes).
+class ApartFreer {
+public:
+    ApartFreer(const Entity *entity, size_t bytes)
+        : start_(reinterpret_cast<uintptr_t>(entity)), bytes_(bytes) {}
+
+    void free(void *part) const {
+        if (reinterpret_cast<uintptr_t>(part) - start_ >= bytes_) std::free(part);
+    }
+    void freeBuffer(Buffer *buffer) const {
+        free(buffer->data);
+        buffer->data = nullptr;
+        buffer->length = 0;
+    }
+    void freeList(PairList *list) const {
+        if (*list == nullptr) return;
+        for (NameValuePair **element = *list; *element != nullptr; ++element) {
+            freeBuffer(&(*element)->name);
+            freeBuffer(&(*element)->value);
+            free(*element);
+        }
+        free(*list);
+        *list = nullptr;
+    }
+
+private:
+    uintptr_t start_;
+    size_t bytes_;
+};
+
+}  // namespace
+
+OutputBlock OutputBlock::allocate(size_t recordBytes, size_t convertedBytes) {
+    OutputBlock block;
+    const size_t bytes = kBlockHeaderBytes + recordBytes + convertedBytes;
+    auto *start = static_cast<uint8_t *>(std::malloc(bytes));
+    if (start == nullptr) return block;
+    block.entity_ = reinterpret_cast<Entity *>(start);
+    std::memset(block.entity_, 0, sizeof(Entity));
+    *block.trailer() = BlockTrailer{bytes, 0};
+    block.nextRecord_ = start + kBlockHeaderBytes;
+    block.nextByte_ = block.nextRecord_ + recordBytes;
+    return block;
+}
+
+void releaseEntity(Entity *entity) {
+    if (entity == nullptr) return;
+    // A zeroed Entity may be a record alone, with no trailer to read.
+    if (anyFieldSet(entity)) {
+        const BlockTrailer *trailer = reinterpret_cast<const BlockTrailer *>(entity + 1);
+        if (trailer->ownBlocks != 0) {
+            const ApartFreer freer(entity, trailer->bytes);
+            freer.freeList(&entity->requestHeaders);
+            freer.freeList(&entity->requestCookies);
+            freer.freeList(&entity->spareList);
+            freer.freeList(&entity->responseHeaders);
+            for (Buffer *b : {&entity->requestBody, &entity->responseBody, &entity->searchPath,
+                              &entity->buffer, &entity->requestHeadersBlock,
+                              &entity->responseHeadersBlock})
+                freer.freeBuffer(b);
+        }
+    }
+    std::free(entity);
+}
+
+}  // namespace dfe
