@@ -5,8 +5,9 @@
 #include <memory>
 #include <regex>
 
-#include "plugin_loader.h"
-#include "test_support.h"
+#include "support/entity_builder.h"
+#include "support/log_capture.h"
+#include "support/plugin_library.h"
 
 using namespace testing_support;
 

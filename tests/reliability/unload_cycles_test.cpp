@@ -12,8 +12,8 @@
 #include <fstream>
 #include <string>
 
-#include "plugin_loader.h"
-#include "test_support.h"
+#include "support/plugin_library.h"
+#include "support/entity_builder.h"
 
 using namespace testing_support;
 

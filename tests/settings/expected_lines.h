@@ -1,6 +1,6 @@
 // The lines a settings load writes, as the host receives them.
-#ifndef DFE_TESTS_EXPECTED_LINES_H
-#define DFE_TESTS_EXPECTED_LINES_H
+#ifndef DFE_TESTS_SETTINGS_EXPECTED_LINES_H
+#define DFE_TESTS_SETTINGS_EXPECTED_LINES_H
 
 #include <string>
 #include <vector>

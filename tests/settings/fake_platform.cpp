@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "failing_allocation.h"
+#include "support/alloc_failure.h"
 #include "host_config.h"
 #include "os_services.h"
 
@@ -171,6 +171,6 @@ extern "C" const char *configattrib_get_name(const ConfigAttrib *attrib) {
 extern "C" const char *configattrib_get_attrib(const ConfigAttrib *attrib) {
     record("configattrib_get_attrib");
     // Last, so that the failure falls on the holder's own storing.
-    if (attrib->script->failStoring) failing_allocation::failNext();
+    if (attrib->script->failStoring) alloc_failure::failNext();
     return attrib->script->value;
 }

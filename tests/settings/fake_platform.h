@@ -1,7 +1,7 @@
 // A scripted stand-in for the platform's configuration and OS-services
 // libraries, for the paths a real file cannot reach. Every call is recorded.
-#ifndef DFE_TESTS_FAKE_PLATFORM_H
-#define DFE_TESTS_FAKE_PLATFORM_H
+#ifndef DFE_TESTS_SETTINGS_FAKE_PLATFORM_H
+#define DFE_TESTS_SETTINGS_FAKE_PLATFORM_H
 
 #include <functional>
 #include <set>

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host_config.h"
-#include "settings_support/settings_files.h"
+#include "support/settings_files.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "host_config.h"
 #include "os_services.h"
-#include "settings_support/settings_files.h"
+#include "support/settings_files.h"
 
 namespace {
 

@@ -1,50 +1,31 @@
 // Settings through the built plug-in, loaded as a host loads it.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "settings_support/expected_lines.h"
-#include "settings_support/log_capture.h"
-#include "settings_support/settings_files.h"
+#include "expected_lines.h"
+#include "support/log_capture.h"
+#include "support/plugin_library.h"
+#include "support/settings_files.h"
 #include "urlencoding_dfe.h"
 
 namespace {
 
-class LoadedPlugin {
-public:
-    LoadedPlugin() : handle_(dlopen(DFE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedPlugin() {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    LoadedPlugin(const LoadedPlugin &) = delete;
-    LoadedPlugin &operator=(const LoadedPlugin &) = delete;
-
-    bool loaded() const { return handle_ != nullptr; }
-    void *symbol(const char *name) const { return dlsym(handle_, name); }
-    template <typename Function>
-    Function entry(const char *name) const {
-        return reinterpret_cast<Function>(symbol(name));
-    }
-
-private:
-    void *handle_;
-};
-
 class DlopenSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(plugin.loaded()) << dlerror();
-        setLoggerCallback = plugin.entry<void (*)(LoggerCallback)>("setLoggerCallback");
-        setConfigurationDir = plugin.entry<void (*)(const char *)>("setConfigurationDir");
-        setExtensionSettings = plugin.entry<void (*)(const char *)>("setExtensionSettings");
+        ASSERT_NO_THROW(plugin = std::make_unique<PluginLibrary>());
+        setLoggerCallback = plugin->setLoggerCallback;
+        setConfigurationDir = plugin->setConfigurationDir;
+        setExtensionSettings = plugin->setExtensionSettings;
         ASSERT_NE(setLoggerCallback, nullptr);
         ASSERT_NE(setConfigurationDir, nullptr);
         ASSERT_NE(setExtensionSettings, nullptr);
     }
 
-    LoadedPlugin plugin;
+    std::unique_ptr<PluginLibrary> plugin;
     void (*setLoggerCallback)(LoggerCallback) = nullptr;
     void (*setConfigurationDir)(const char *) = nullptr;
     void (*setExtensionSettings)(const char *) = nullptr;
@@ -86,7 +67,7 @@ TEST_F(DlopenSettingsTest, PlatformLayerIsNotExported) {
         "configsource_enumerate_elements_free", "os_is_file_exist", "os_get_process_name",
         "os_get_module_dir_name", "_ZN3dfe28internalSetExtensionSettingsEPKc",
         "_ZN3dfe20CustomSettingsHolder11getInstanceEv"};
-    for (const char *name : hidden) EXPECT_EQ(plugin.symbol(name), nullptr) << name;
+    for (const char *name : hidden) EXPECT_EQ(plugin->symbol(name), nullptr) << name;
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "common/custom_settings_holder_test_access.h"
-#include "settings_support/expected_lines.h"
-#include "settings_support/failing_allocation.h"
-#include "settings_support/fake_platform.h"
-#include "settings_support/log_capture.h"
+#include "expected_lines.h"
+#include "support/alloc_failure.h"
+#include "fake_platform.h"
+#include "support/log_capture.h"
 #include "urlencoding_dfe.h"
 
 namespace {
@@ -158,7 +158,7 @@ TEST_F(FakePlatformSettingsTest, MemoryRunningOutEndsEverythingAndKeepsEarlierPa
 
     setExtensionSettings("fake.ini");
 
-    EXPECT_TRUE(failing_allocation::taken());
+    EXPECT_TRUE(alloc_failure::taken());
     Lines lines = expected::loadedLines(kPath);
     lines.pop_back();
     EXPECT_EQ(log.texts(), lines);

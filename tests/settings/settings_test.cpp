@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/custom_settings_holder_test_access.h"
-#include "settings_support/expected_lines.h"
-#include "settings_support/log_capture.h"
-#include "settings_support/settings_files.h"
+#include "expected_lines.h"
+#include "support/log_capture.h"
+#include "support/settings_files.h"
 #include "urlencoding_dfe.h"
 
 namespace {
@@ -50,7 +50,7 @@ TEST_F(SettingsTest, SuccessfulLoadWritesNineTraceLinesInOrder) {
 
     EXPECT_EQ(log.texts(), expected::loadedLines(path));
     for (const LogLine &line : log.lines()) {
-        EXPECT_EQ(line.level, 4) << line.text;
+        EXPECT_EQ(line.level, 4) << line.message;
         EXPECT_EQ(line.module, expected::kModule);
     }
     EXPECT_EQ(state(), CustomSettingsHolder::kStateLoaded);

@@ -1,4 +1,4 @@
-#include "alloc_failure_injection.h"
+#include "support/alloc_failure.h"
 
 #include <dlfcn.h>
 
@@ -92,6 +92,10 @@ size_t disarm() {
 }
 
 long liveBlocks() { return live; }
+
+void failNext() { arm(1); }
+
+bool taken() { return disarm() >= 1; }
 
 }  // namespace alloc_failure
 

@@ -1,9 +1,10 @@
 // Makes the n-th allocation of a stretch of code fail. The program that
-// links alloc_failure_injection.cpp replaces malloc, calloc, realloc, free
-// and the global operator new and delete for every library it loads, so the
-// plug-in, libcurl, the INI reader and the C++ runtime all see the failure.
-#ifndef DFE_TESTS_ALLOC_FAILURE_INJECTION_H
-#define DFE_TESTS_ALLOC_FAILURE_INJECTION_H
+// links alloc_failure.cpp (the dfe_alloc_failure target) replaces malloc,
+// calloc, realloc, free and the global operator new and delete for every
+// library it loads, so the plug-in, libcurl, the INI reader and the C++
+// runtime all see the failure.
+#ifndef DFE_TESTS_SUPPORT_ALLOC_FAILURE_H
+#define DFE_TESTS_SUPPORT_ALLOC_FAILURE_H
 
 #include <cstddef>
 
@@ -16,6 +17,11 @@ void arm(size_t failAt);
 size_t disarm();
 // Blocks allocated through the replaced functions and not yet freed.
 long liveBlocks();
+
+// The next allocation fails, the ones after it succeed again.
+void failNext();
+// Disarms; answers whether the failure asked for by failNext was taken.
+bool taken();
 
 }  // namespace alloc_failure
 

@@ -1,11 +1,11 @@
-// Small helpers shared by the tests: byte strings in and out of Buffers,
-// entities built from strings, and a logger that keeps what it is given.
-#ifndef DFE_TESTS_TEST_SUPPORT_H
-#define DFE_TESTS_TEST_SUPPORT_H
+// Exchanges for the tests to hand the plug-in: byte strings in and out of
+// Buffers, entities built from strings, the fields an Entity converts, and a
+// reporter that remembers what it was asked.
+#ifndef DFE_TESTS_SUPPORT_ENTITY_BUILDER_H
+#define DFE_TESTS_SUPPORT_ENTITY_BUILDER_H
 
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -83,42 +83,6 @@ const std::pair<PairList Entity::*, int32_t> kListFields[] = {
 inline const ConvertedPair &convertedAt(PairList list, size_t j) {
     return *reinterpret_cast<const ConvertedPair *>(list[j]);
 }
-
-struct LogLine {
-    int32_t level;
-    std::string module;
-    std::string message;
-};
-
-// A process-wide store for the lines a test logger receives.
-class LogCapture {
-public:
-    static void logger(int32_t level, const char *module, const char *message) {
-        std::lock_guard<std::mutex> lock(mutex());
-        lines().push_back(LogLine{level, module, message});
-    }
-    static std::vector<LogLine> take() {
-        std::lock_guard<std::mutex> lock(mutex());
-        std::vector<LogLine> taken;
-        taken.swap(lines());
-        return taken;
-    }
-    static std::vector<std::string> takeMessages() {
-        std::vector<std::string> messages;
-        for (auto &line : take()) messages.push_back(std::move(line.message));
-        return messages;
-    }
-
-private:
-    static std::mutex &mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<LogLine> &lines() {
-        static std::vector<LogLine> l;
-        return l;
-    }
-};
 
 // A reporter that says yes to chosen results and remembers what it was asked.
 class RecordingReporter : public ConversionReporter {

@@ -1,6 +1,7 @@
-// Loads the built plug-in the way a host does and finds its entry points.
-#ifndef DFE_TESTS_PLUGIN_LOADER_H
-#define DFE_TESTS_PLUGIN_LOADER_H
+// Loads the built plug-in the way a host does and finds its entry points;
+// throws when it cannot load or an entry point is missing.
+#ifndef DFE_TESTS_SUPPORT_PLUGIN_LIBRARY_H
+#define DFE_TESTS_SUPPORT_PLUGIN_LIBRARY_H
 
 #include <dlfcn.h>
 
@@ -32,6 +33,9 @@ public:
     PluginLibrary(const PluginLibrary &) = delete;
     PluginLibrary &operator=(const PluginLibrary &) = delete;
 
+    // Any symbol the library exports, or null.
+    void *symbol(const char *name) const { return dlsym(handle_, name); }
+
     decltype(&::convertTo) convertTo;
     decltype(&::convertFrom) convertFrom;
     decltype(&::release) release;
@@ -49,7 +53,7 @@ public:
 private:
     template <typename Function>
     void find(Function &slot, const char *name) {
-        slot = reinterpret_cast<Function>(dlsym(handle_, name));
+        slot = reinterpret_cast<Function>(symbol(name));
         if (slot == nullptr) throw std::runtime_error(std::string("missing entry point ") + name);
     }
     void *handle_;

@@ -1,40 +1,13 @@
 #include "settings_files.h"
 
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <stdexcept>
-#include <vector>
 
 namespace fs = std::filesystem;
 
-void writeFile(const std::string &path, const std::string &contents) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    if (!file) throw std::runtime_error("cannot write " + path);
-}
-
 std::string programDir() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
 
-ConfigurationDir::ConfigurationDir() {
-    std::string pattern = (fs::temp_directory_path() / "dfe-settings-XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
-}
-
-ConfigurationDir::~ConfigurationDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 std::string ConfigurationDir::settingsPath(const std::string &fileName) const {
-    return path_ + "/extensions/Settings/" + fileName;
+    return dir_.file("extensions/Settings/" + fileName);
 }
 
 std::string ConfigurationDir::write(const std::string &fileName,

@@ -1,33 +1,26 @@
 // Settings files on disk for tests: a configuration directory of a test's
 // own, and files beneath the test program's fallback settings directory.
-#ifndef DFE_TESTS_SETTINGS_FILES_H
-#define DFE_TESTS_SETTINGS_FILES_H
+#ifndef DFE_TESTS_SUPPORT_SETTINGS_FILES_H
+#define DFE_TESTS_SUPPORT_SETTINGS_FILES_H
 
 #include <string>
 
-// Creates the parent directories as needed.
-void writeFile(const std::string &path, const std::string &contents);
+#include "temp_dir.h"
 
 // The directory of the running test program.
 std::string programDir();
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the instance ends.
+// A configuration directory of a test's own: a TempDir.
 class ConfigurationDir {
 public:
-    ConfigurationDir();
-    ~ConfigurationDir();
-    ConfigurationDir(const ConfigurationDir &) = delete;
-    ConfigurationDir &operator=(const ConfigurationDir &) = delete;
-
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return dir_.path(); }
     // The path the extension composes for fileName.
     std::string settingsPath(const std::string &fileName) const;
     // Writes the settings file fileName and answers its path.
     std::string write(const std::string &fileName, const std::string &contents) const;
 
 private:
-    std::string path_;
+    TempDir dir_;
 };
 
 // The file the extension falls back to for a composed path that names no

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tool_har_support.h"
+#include "har_support.h"
 
 namespace {
 

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
+#include "process.h"
+#include "support/temp_dir.h"
 
 namespace har_test {
 
@@ -63,34 +64,6 @@ inline json readJson(const std::string &path) { return json::parse(readFile(path
 inline bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
-
-// A folder of its own for every test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "dfe-har-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    std::string write(const std::string &name, const std::string &content) const {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << content;
-        return file.string();
-    }
-    std::string path() const { return path_.string(); }
-    std::string file(const std::string &name) const { return (path_ / name).string(); }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto &item : fs::directory_iterator(path_)) all.push_back(item.path().filename());
-        return all;
-    }
-
-private:
-    fs::path path_;
-};
 
 // The report document of a fixture, decoded with default options.
 inline json reportOf(const std::string &name, std::vector<std::string> options = {}) {

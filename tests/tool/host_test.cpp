@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "tool_process.h"
+#include "process.h"
+#include "support/temp_dir.h"
 #include "urlencoding_dfe.h"
 
 namespace {
@@ -35,27 +36,6 @@ std::string readFile(const std::string &path) {
 bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
-
-// A directory of its own for every test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "dfe-convert-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    std::string write(const std::string &name, const std::string &content) const {
-        const fs::path file = path_ / name;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << content;
-        return file.string();
-    }
-    std::string path() const { return path_.string(); }
-
-private:
-    fs::path path_;
-};
 
 // A HAR document of one entry.
 std::string harOf(const json &request, const json &response) {

@@ -1,4 +1,4 @@
-#include "tool_process.h"
+#include "process.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tool_har_support.h"
+#include "har_support.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include <curl/curl.h>
 
-#include "test_support.h"
+#include "support/entity_builder.h"
+#include "support/log_capture.h"
 #include "urlencoding/url_codec.h"
 #include "urlencoding/url_encoding_format_checker.h"
 

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "test_support.h"
+#include "support/entity_builder.h"
 #include "urlencoding/url_codec.h"
 
 using namespace testing_support;

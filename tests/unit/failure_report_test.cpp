@@ -2,7 +2,8 @@
 
 #include "common/failure_report.h"
 #include "interface/entity_transform.h"
-#include "test_support.h"
+#include "support/entity_builder.h"
+#include "support/log_capture.h"
 #include "urlencoding/url_codec.h"
 #include "urlencoding/url_encoding_format_checker.h"
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/host_log.h"
-#include "test_support.h"
-
-using namespace testing_support;
+#include "support/log_capture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "interface/entity_transform.h"
-#include "test_support.h"
+#include "support/entity_builder.h"
 #include "urlencoding/url_codec.h"
 
 using namespace testing_support;
