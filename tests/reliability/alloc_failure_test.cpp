@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "support/alloc_failure.h"
 #include "common/custom_settings_holder_test_access.h"
 #include "host_config.h"
 #include "interface/entity_transform.h"
+#include "support/alloc_failure.h"
+#include "support/entity_builder.h"
 #include "support/plugin_library.h"
 #include "support/settings_files.h"
-#include "support/entity_builder.h"
 #include "urlencoding/url_codec.h"
 
 using namespace testing_support;

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/plugin_library.h"
 #include "support/entity_builder.h"
+#include "support/plugin_library.h"
 
 using namespace testing_support;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "support/alloc_failure.h"
 #include "host_config.h"
 #include "os_services.h"
+#include "support/alloc_failure.h"
 
 struct Config {};
 struct ConfigSource {};

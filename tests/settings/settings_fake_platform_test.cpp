@@ -8,8 +8,8 @@
 
 #include "common/custom_settings_holder_test_access.h"
 #include "expected_lines.h"
-#include "support/alloc_failure.h"
 #include "fake_platform.h"
+#include "support/alloc_failure.h"
 #include "support/log_capture.h"
 #include "urlencoding_dfe.h"
 
