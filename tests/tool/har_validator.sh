@@ -1,5 +1,5 @@
 #!/bin/sh
-# Usage: tool_har_validator.sh DFE_CONVERT VALIDATOR_JS HAR
+# Usage: har_validator.sh DFE_CONVERT VALIDATOR_JS HAR
 # Decodes HAR to --format har, encodes that back, and validates both
 # documents with the HAR 1.2 schema.
 set -eu
