@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "test_support.h"
+#include "support/entity_builder.h"
 #include "urlencoding/url_codec.h"
 #include "urlencoding_dfe.h"
 

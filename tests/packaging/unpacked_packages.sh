@@ -5,9 +5,10 @@
 # demo does, every file names the project's version, and the binaries are
 # stripped with their debug symbols in the -dbgsym packages.
 # Arguments: the packages' directory, the consumer project's sources, the
-# cmake program, the examples directory, the project version.
+# cmake program, the examples directory, the project version, a shared
+# library that is not the plug-in.
 set -eu
-packages=$1 consumer=$2 cmake=$3 examples=$4 version=$5
+packages=$1 consumer=$2 cmake=$3 examples=$4 version=$5 not_a_plugin=$6
 
 work=$(mktemp -d)
 trap 'status=$?; [ $status -eq 0 ] || cat "$work"/*.log 2>/dev/null; rm -rf "$work"' EXIT
@@ -16,7 +17,7 @@ for package in "$packages"/*.deb "$packages"/*.ddeb; do
   dpkg-deb -x "$package" "$root"
 done
 prefix=$root/usr
-sh "$consumer/check_installed.sh" "$prefix" "$consumer" "$cmake" "$work"
+sh "$consumer/check_installed.sh" "$prefix" "$consumer" "$cmake" "$work" "$not_a_plugin"
 
 "$prefix/bin/dfe-convert" --report none har "$examples/exchange.har" >"$work/exchange.json"
 cmp "$work/exchange.json" "$examples/exchange.expected.json" ||

@@ -1,0 +1,293 @@
+// Bad input and bad output: every one of them ends the run with exit status 2
+// and exactly one line on stderr naming the file and, in a HAR, the position.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "har_support.h"
+
+namespace {
+
+using namespace har_test;
+
+const std::string kRecording = fixture("chromium-visit.har");
+
+void expectOneLine(const ProcessResult &run, const std::string &line) {
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, line + "\n");
+}
+
+void expectOneLineStartingWith(const ProcessResult &run, const std::string &start) {
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+std::string minimalHar(const std::string &entry) {
+    return "{\"log\": {\"version\": \"1.2\", \"creator\": {\"name\": \"t\", \"version\": \"1\"},\n"
+           "\"entries\": [" + entry + "]}}\n";
+}
+
+// --- What follows the HAR document ---
+
+struct AfterTheHar {
+    const char *name;
+    std::string tail;
+};
+
+void PrintTo(const AfterTheHar &c, std::ostream *os) { *os << c.name; }
+
+class AfterTheDocument : public testing::TestWithParam<AfterTheHar> {};
+
+TEST_P(AfterTheDocument, AnythingButWhitespaceIsRefusedAtItsPosition) {
+    TempDir dir;
+    const std::string recording = readFile(kRecording);
+    const std::string path = dir.write("tail.har", recording + GetParam().tail);
+    const std::size_t offset = recording.size() + GetParam().tail.find_first_not_of(" \t\r\n");
+    expectOneLine(runHost({"har", path}),
+                  "dfe-convert: " + path + ":" + positionOf(recording + GetParam().tail, offset) +
+                      ": not valid JSON: unexpected data after the HAR document");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, AfterTheDocument,
+                         testing::Values(AfterTheHar{"garbage", "garbage"},
+                                         AfterTheHar{"nul", std::string("\n\0", 2)},
+                                         AfterTheHar{"second_document", "\n{}"},
+                                         AfterTheHar{"nuls_after_blanks", std::string("  \n\0\0\0", 6)}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AfterTheDocumentWhitespace, IsAccepted) {
+    TempDir dir;
+    const ProcessResult run =
+        runHost({"har", dir.write("blanks.har", readFile(kRecording) + " \n\t\r\n\n")});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(AfterTheDocumentStdin, IsNamedStdin) {
+    const ProcessResult run = runHost({"har", "-"}, readFile(kRecording) + "x");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err.rfind("dfe-convert: stdin:", 0), 0u) << run.err;
+    EXPECT_TRUE(contains(run.err, ": not valid JSON: unexpected data after the HAR document\n"));
+}
+
+// --- Malformed documents ---
+
+TEST(MalformedHar, ANumberOutOfRangeNamesTheFileAndTheLine) {
+    TempDir dir;
+    const std::string text = minimalHar("{\"startedDateTime\": \"x\",\n \"time\": 1e400}");
+    const std::string path = dir.write("overflow.har", text);
+    const ProcessResult run = runHost({"har", path});
+    expectOneLineStartingWith(run, "dfe-convert: " + path + ":3:");
+    EXPECT_TRUE(contains(run.err, ": not valid JSON: number overflow parsing '1e400'\n")) << run.err;
+}
+
+TEST(MalformedHar, AWrongTypeNamesThePointer) {
+    TempDir dir;
+    const std::string text = minimalHar("\n  {\"request\": {\"method\": \"GET\", \"url\": 5}, \"response\": {}}");
+    const std::string path = dir.write("type.har", text);
+    expectOneLine(runHost({"har", path}),
+                  "dfe-convert: " + path + ":" + positionOf(text, text.find("{\"request\"")) +
+                      ": at /log/entries/0/request/url: expected a string");
+}
+
+TEST(MalformedHar, AJsonpWrapperGetsAHint) {
+    TempDir dir;
+    const std::string path = dir.write("wrapped.har", "onInputData(" + readFile(kRecording) + ");\n");
+    const ProcessResult run = runHost({"har", path});
+    expectOneLineStartingWith(run, "dfe-convert: " + path + ":1:1: not valid JSON: ");
+    const std::string hint = "; hint: the file looks JSONP-wrapped (onInputData(...)); remove the wrapper\n";
+    ASSERT_GE(run.err.size(), hint.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - hint.size()), hint);
+}
+
+TEST(MalformedHar, AMissingFileIsOneLine) {
+    expectOneLine(runHost({"har", "/nonexistent/x.har"}),
+                  "dfe-convert: /nonexistent/x.har: No such file or directory");
+}
+
+// --- Messages never carry raw control or non-UTF-8 bytes ---
+
+TEST(Escaping, AFileNameWithControlAndInvalidBytesIsEscaped) {
+    expectOneLine(runHost({"har", "/nonexistent/a\x01\x1b\xff.har"}),
+                  "dfe-convert: /nonexistent/a\\x01\\x1B\\xFF.har: No such file or directory");
+}
+
+TEST(Escaping, AnUnknownOptionIsEscaped) {
+    expectOneLine(runHost({"--bo\x7fgus", "raw"}),
+                  "dfe-convert: unknown option '--bo\\x7Fgus' (see --help)");
+}
+
+// Bytes that came from the file: whichever escape is used, no raw control
+// byte and nothing that is not UTF-8 reaches the terminal.
+TEST(Escaping, AnEncodingNameFromTheFileIsEscapedInItsWarning) {
+    TempDir dir;
+    const std::string entry =
+        "\n  {\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/\"},"
+        " \"response\": {\"content\": {\"mimeType\": \"text/plain\", \"text\": \"a%20b\","
+        " \"encoding\": \"x\\u0001\\u001b[2J\\n\\u00ff\"}}}";
+    const std::string text = minimalHar(entry);
+    const std::string path = dir.write("escape.har", text);
+    const ProcessResult run = runHost({"har", path});
+    EXPECT_EQ(run.exitStatus, 0);
+    const std::string start = "dfe-convert: warning: " + path + ":" + positionOf(text, text.find("{\"request\"")) +
+                              ": at /log/entries/0/response/content/encoding: unknown encoding \"x";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    for (std::size_t i = 0; i + 1 < run.err.size(); ++i)
+        EXPECT_GE(static_cast<unsigned char>(run.err[i]), 0x20) << "raw byte at " << i << ": " << run.err;
+    EXPECT_FALSE(contains(run.err, "\x7f"));
+}
+
+// --- Unknown content.encoding: one body left alone, the file still converts ---
+
+TEST(UnknownContentEncoding, LeavesThatBodyUnconvertedWithAWarning) {
+    const std::string path = fixture("crafted-unknown-encoding.har");
+    const ProcessResult run = runHost({"har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "dfe-convert: warning: " + path + ":6:7: at /log/entries/0/response/content/encoding: "
+              "unknown encoding \"\", body left unconverted\n"
+              "dfe-convert: warning: " + path + ":18:7: at /log/entries/1/response/content/encoding: "
+              "unknown encoding \"utf-8\", body left unconverted\n");
+    const json entries = json::parse(run.out).at("entries");
+    EXPECT_TRUE(entries[0].at("responseBody").is_null());
+    EXPECT_EQ(entries[0].at("responseBodyOriginal"), "a%20b");
+    EXPECT_EQ(entries[1].at("responseBodyOriginal"), "c%2Bd");
+    // The rest of those entries still converts.
+    EXPECT_EQ(entries[0].at("queryString").at(0).at("value"), "a b");
+    EXPECT_EQ(entries[2].at("responseBody"), "e f");
+}
+
+TEST(UnknownContentEncoding, TheHarOutputKeepsThatBodyAsRecorded) {
+    const ProcessResult run = runHost({"--format", "har", "har", fixture("crafted-unknown-encoding.har")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json content = json::parse(run.out)["log"]["entries"][1]["response"]["content"];
+    EXPECT_EQ(content.at("text"), "c%2Bd");
+    EXPECT_EQ(content.at("encoding"), "utf-8");
+}
+
+// --- '%00' and empty outputs ---
+
+TEST(NulAndEmpty, AValueEndingAtPercentZeroZeroIsFlaggedAndAnEmptyOutputIsAString) {
+    TempDir dir;
+    const std::string path = dir.write(
+        "nul.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/?a=%00&b=&c=x%00y\"},"
+                              " \"response\": {}}"));
+    const ProcessResult run = runHost({"har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json query = json::parse(run.out)["entries"][0].at("queryString");
+    ASSERT_EQ(query.size(), 3u) << query.dump();
+    EXPECT_EQ(query[0].at("value"), "");
+    EXPECT_EQ(query[0].at("truncated"), true);
+    EXPECT_EQ(query[0].at("original"), "%00");
+    EXPECT_EQ(query[1].at("value"), "");
+    EXPECT_FALSE(query[1].contains("truncated"));
+    EXPECT_EQ(query[2].at("value"), "x");
+    EXPECT_EQ(query[2].at("original"), "x%00y");
+}
+
+TEST(NulAndEmpty, TheHarOutputListsTheTruncatedValueAndKeepsItsOriginal) {
+    const ProcessResult run = runHost({"--format", "har", "har", fixture("chromium-visit.har")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json entry = json::parse(run.out)["log"]["entries"][2];
+    EXPECT_EQ(entry["request"]["queryString"][6]["value"], "ab%00cd");
+    EXPECT_EQ(entry["_urlencoding"]["truncated"], json::array({"/request/queryString/6/value"}));
+}
+
+// --- Output that cannot be written ---
+
+TEST(BadOutput, AFullDeviceExitsTwoWithOneLine) {
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"har", kRecording}, {"--format", "har", "har", kRecording},
+          {"--format", "jsonl", "har", kRecording}}) {
+        expectOneLine(runHostRedirected(arguments, "> /dev/full"),
+                      "dfe-convert: stdout: No space left on device");
+    }
+    // Raw mode, with bytes that convert: a field that does not writes nothing.
+    TempDir dir;
+    expectOneLine(runHostRedirected({"raw"}, "> /dev/full < " + quoted(dir.write("encoded", "a%20b"))),
+                  "dfe-convert: stdout: No space left on device");
+}
+
+TEST(BadOutput, AClosedStdoutIsFoundBeforeAnyInputIsRead) {
+    expectOneLine(runHostRedirected({"har", kRecording}, ">&-"), "dfe-convert: stdout: Bad file descriptor");
+    // /dev/zero never ends: reading it first would end in the size limit.
+    expectOneLine(runHostRedirected({"raw"}, ">&- < /dev/zero"), "dfe-convert: stdout: Bad file descriptor");
+}
+
+TEST(BadOutput, AnOutputFileInAMissingFolderIsOneLine) {
+    const ProcessResult run = runHost({"-o", "/nonexistent/out.json", "har", kRecording});
+    expectOneLineStartingWith(run, "dfe-convert: /nonexistent/");
+    EXPECT_EQ(run.out, "");
+}
+
+// --- The plug-in: checked first, named by a file ---
+
+const std::string kPlugin = DFE_PLUGIN_PATH;
+
+TEST(PluginChecks, AMissingPluginIsReportedBeforeTheInputIsRead) {
+    const ProcessResult run = runHostRedirected({"--plugin", "/nonexistent/lib.so", "raw"}, "< /dev/zero");
+    expectOneLineStartingWith(run, "dfe-convert: cannot load the plug-in: ");
+}
+
+TEST(PluginChecks, ALibraryWithoutTheEntryPointsIsReportedBeforeTheInputIsOpened) {
+    const ProcessResult run = runHost({"--plugin", DFE_NOT_A_PLUGIN, "har", "/nonexistent/x.har"});
+    expectOneLineStartingWith(run, std::string("dfe-convert: ") + DFE_NOT_A_PLUGIN +
+                                       ": not the plug-in: it has no entry point '");
+}
+
+TEST(PluginChecks, ANameWithoutASlashIsAFileInTheWorkingFolder) {
+    TempDir dir;
+    fs::copy_file(kPlugin, dir.file("plugin.so"));
+    const ProcessResult run = runProcess(
+        {"/bin/sh", "-c", "cd " + quoted(dir.path()) + " && exec " + quoted(kProgram) +
+                              " --plugin plugin.so raw"},
+        "");
+    // No stdin given: an empty field, which converts to nothing.
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const ProcessResult decoded = runProcess(
+        {"/bin/sh", "-c", "cd " + quoted(dir.path()) + " && printf 'a%%20b' | " + quoted(kProgram) +
+                              " --plugin plugin.so raw"});
+    EXPECT_EQ(decoded.exitStatus, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "a b");
+}
+
+TEST(PluginChecks, ANameWithoutASlashIsNeverSearchedForInTheLibraryPath) {
+    TempDir dir;
+    // libc.so.6 loads from the library path, but there is no such file here.
+    const ProcessResult run = runHostRedirected({"--plugin", "libc.so.6", "raw"}, "< /dev/null",
+                                                "cd " + quoted(dir.path()) + " && ");
+    expectOneLineStartingWith(run, "dfe-convert: cannot load the plug-in: ");
+}
+
+// --- Refused usage ---
+
+struct RefusedUsage {
+    const char *name;
+    std::vector<std::string> arguments;
+    std::string line;
+};
+
+void PrintTo(const RefusedUsage &c, std::ostream *os) { *os << c.name; }
+
+class Refused : public testing::TestWithParam<RefusedUsage> {};
+
+TEST_P(Refused, WithOneLine) {
+    expectOneLine(runHostRedirected(GetParam().arguments, "< /dev/zero"), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Usage, Refused,
+    testing::Values(
+        RefusedUsage{"empty_plugin", {"--plugin", "", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
+        RefusedUsage{"empty_plugin_attached", {"--plugin=", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
+        RefusedUsage{"field_in_har_mode", {"--field", "requestBody", "har", "-"}, "dfe-convert: --field is for raw mode only"},
+        RefusedUsage{"format_in_raw_mode", {"--format", "har", "raw"}, "dfe-convert: --format is for har mode only"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace

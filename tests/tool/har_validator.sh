@@ -1,0 +1,12 @@
+#!/bin/sh
+# Usage: har_validator.sh DFE_CONVERT VALIDATOR_JS HAR
+# Decodes HAR to --format har, encodes that back, and validates both
+# documents with the HAR 1.2 schema.
+set -eu
+program=$1 validator=$2 har=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$program" --format har har "$har" > "$work/decoded.har"
+"$program" --encode --format har har "$work/decoded.har" > "$work/encoded.har"
+node "$validator" "$work/decoded.har" "$work/encoded.har"
+echo "valid: $(basename "$har") decoded and encoded back"

@@ -1,0 +1,82 @@
+// The 4 GiB limit of one Buffer, at its boundary: 4 GiB - 1 bytes are
+// accepted, exactly 4 GiB refused, and an endless input stops being read just
+// past the limit. The streams are generated (a pipe from /dev/zero, sparse
+// files), nothing of that size is kept on disk.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "har_support.h"
+
+namespace {
+
+using namespace har_test;
+
+constexpr unsigned long long kLargest = 4294967295ULL;  // 4 GiB - 1
+const std::string kTooLarge = ": larger than 4294967295 bytes, the most one field holds\n";
+
+// A file of `size` bytes that takes no room: `head` followed by NULs.
+std::string sparseFile(const TempDir &dir, const std::string &name, const std::string &head,
+                       unsigned long long size) {
+    const std::string path = dir.write(name, head);
+    if (truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate failed");
+    return path;
+}
+
+ProcessResult rawFromPipe(unsigned long long bytes) {
+    return runProcess({"/bin/sh", "-c",
+                       "head -c " + std::to_string(bytes) + " /dev/zero | " + quoted(kProgram) +
+                           " raw > /dev/null"});
+}
+
+TEST(LargeRaw, FourGiBMinusOneFromAPipeIsAccepted) {
+    const ProcessResult run = rawFromPipe(kLargest);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(contains(run.err, "larger than"));
+}
+
+TEST(LargeRaw, FourGiBFromAPipeIsRefused) {
+    const ProcessResult run = rawFromPipe(kLargest + 1);
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: stdin" + kTooLarge);
+}
+
+TEST(LargeRaw, FourGiBMinusOneInAFileIsAccepted) {
+    TempDir dir;
+    const ProcessResult run =
+        runHostRedirected({"raw", sparseFile(dir, "largest", "", kLargest)}, "> /dev/null");
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST(LargeRaw, FourGiBInAFileIsRefusedNamingIt) {
+    TempDir dir;
+    const std::string path = sparseFile(dir, "too-large", "", kLargest + 1);
+    const ProcessResult run = runHostRedirected({"raw", path}, "> /dev/null");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: " + path + kTooLarge);
+}
+
+TEST(LargeRaw, DevZeroStopsBeingReadPastTheLimit) {
+    const ProcessResult file = runHostRedirected({"raw", "/dev/zero"}, "> /dev/null");
+    EXPECT_EQ(file.exitStatus, 2);
+    EXPECT_EQ(file.err, "dfe-convert: /dev/zero" + kTooLarge);
+    const ProcessResult standardInput = runHostRedirected({"raw"}, "< /dev/zero > /dev/null");
+    EXPECT_EQ(standardInput.exitStatus, 2);
+    EXPECT_EQ(standardInput.err, "dfe-convert: stdin" + kTooLarge);
+}
+
+TEST(LargeHar, TwoGigabytesOfNulsAfterTheDocumentAreRefused) {
+    TempDir dir;
+    const std::string recording = readFile(fixture("chromium-visit.har"));
+    const std::string path = sparseFile(dir, "nuls.har", recording, 2000000000ULL);
+    const ProcessResult run = runHostRedirected({"har", path}, "> /dev/null");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: " + path + ":" + positionOf(recording + '\0', recording.size()) +
+                           ": not valid JSON: unexpected data after the HAR document\n");
+}
+
+}  // namespace
