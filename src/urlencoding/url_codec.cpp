@@ -21,12 +21,6 @@
 namespace dfe {
 namespace {
 
-constexpr int32_t kFaultEngineFailed = DFE_FAULT_ENGINE_FAILED;
-constexpr int32_t kFaultNoMemory = DFE_FAULT_INSUFFICIENT_MEMORY;
-constexpr int32_t kFaultEmpty = DFE_FAULT_EMPTY_ENTITY_FIELD;
-constexpr int32_t kFaultNotUrlEncoded = DFE_FAULT_INCORRECT_INPUT_FORMAT;
-
-
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
 
 // Owns a string that libcurl allocated.
@@ -140,17 +134,18 @@ void setCodecChunkSize(size_t bytes) {
 }
 
 int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
-    if (isEmpty(input)) return kFaultEmpty;
+    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
-        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan)) return kFaultNotUrlEncoded;
+        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan))
+            return DFE_FAULT_INCORRECT_INPUT_FORMAT;
         *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
-        return kFaultEngineFailed;  // the checker could not be built
+        return DFE_FAULT_ENGINE_FAILED;  // the checker could not be built
     }
 }
 
@@ -163,32 +158,32 @@ int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
         size_t length = to - from;
         const char *piece = plan.hasPlus ? scratch->expand(text + from, &length) : text + from;
-        if (piece == nullptr) return kFaultNoMemory;
+        if (piece == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
         long long produced = unescapeChunk(piece, length, out + written, plan.length - written);
-        if (produced < 0) return kFaultEngineFailed;
+        if (produced < 0) return DFE_FAULT_ENGINE_FAILED;
         written += static_cast<size_t>(produced);
         from = to;
     }
-    if (written != plan.length) return kFaultEngineFailed;
+    if (written != plan.length) return DFE_FAULT_ENGINE_FAILED;
     out[written] = 0;
     return kind;
 }
 
 int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
-    if (isEmpty(input)) return kFaultEmpty;
+    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     *length = encodedLength(input->data, input->length);
-    if (*length > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
+    if (*length > std::numeric_limits<uint32_t>::max()) return DFE_FAULT_ENGINE_FAILED;
     return kind;
 }
 
 int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
     try {
         const std::string text = restoreUnreserved(escaped);
-        if (text.size() != length) return kFaultEngineFailed;
+        if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
         std::memcpy(out, text.data(), length);
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     }
 }
 
@@ -201,16 +196,16 @@ int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, i
             const size_t piece = std::min(chunk, n - from);
             const size_t width = encodedLength(input->data + from, piece);
             if (!escapeChunk(input->data + from, piece, width, out + written))
-                return kFaultEngineFailed;
+                return DFE_FAULT_ENGINE_FAILED;
             written += width;
         }
-        if (written != length) return kFaultEngineFailed;
+        if (written != length) return DFE_FAULT_ENGINE_FAILED;
         out[length] = 0;
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
-        return kFaultEngineFailed;
+        return DFE_FAULT_ENGINE_FAILED;
     }
 }
 
@@ -221,7 +216,7 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     int32_t result = planDecode(input, kind, &plan);
     if (result != kind) return result;
     auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
-    if (block == nullptr) return kFaultNoMemory;
+    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
     PlusExpansion scratch;
     result = writeDecoded(input, plan, block, kind, &scratch);
     if (result != kind) {
@@ -236,13 +231,13 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
 int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
     size_t length = 0;
     int32_t result = planEncode(input, kind, &length);
-    if (result == kFaultEmpty) {
+    if (result == DFE_FAULT_EMPTY_ENTITY_FIELD) {
         output->data = nullptr;
         output->length = 0;
     }
     if (result != kind) return result;
     auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block == nullptr) return kFaultNoMemory;
+    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
     result = writeEncoded(input, length, block, kind);
     if (result != kind) {
         std::free(block);
