@@ -7,7 +7,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -31,6 +30,10 @@ struct CurlString {
     CurlString(const CurlString &) = delete;
     CurlString &operator=(const CurlString &) = delete;
 };
+
+// Below 3 a '%HH' could not fit a chunk; above 64 MiB libcurl's int
+// lengths come close.
+size_t usableChunk(size_t chunk) { return std::clamp<size_t>(chunk, 3, 64u * 1024 * 1024); }
 
 // A decode chunk must not split a '%HH'; in checked text every '%' opens one.
 size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
@@ -127,12 +130,6 @@ bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *
 
 }  // namespace
 
-void setCodecChunkSize(size_t bytes) {
-    if (bytes < 3) bytes = 3;
-    if (bytes > 64u * 1024 * 1024) bytes = 64u * 1024 * 1024;
-    codecChunkBytes.store(bytes, std::memory_order_relaxed);
-}
-
 int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     try {
@@ -150,9 +147,8 @@ int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePl
 }
 
 int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
-                             int32_t kind, PlusExpansion *scratch) {
+                             int32_t kind, PlusExpansion *scratch, size_t chunk) {
     const char *text = reinterpret_cast<const char *>(input->data);
-    const size_t chunk = codecChunkSize();
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
@@ -187,9 +183,9 @@ int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t k
     }
 }
 
-int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                             size_t chunk) {
     try {
-        const size_t chunk = codecChunkSize();
         const size_t n = input->length;
         size_t written = 0;
         for (size_t from = 0; from < n; from += chunk) {
@@ -209,7 +205,7 @@ int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, i
     }
 }
 
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
     output->data = nullptr;
     output->length = 0;
     DecodePlan plan{};
@@ -218,7 +214,7 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
     if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
     PlusExpansion scratch;
-    result = writeDecoded(input, plan, block, kind, &scratch);
+    result = writeDecoded(input, plan, block, kind, &scratch, usableChunk(chunk));
     if (result != kind) {
         std::free(block);
         return result;
@@ -228,7 +224,7 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     return kind;
 }
 
-int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
     size_t length = 0;
     int32_t result = planEncode(input, kind, &length);
     if (result == DFE_FAULT_EMPTY_ENTITY_FIELD) {
@@ -238,7 +234,7 @@ int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     if (result != kind) return result;
     auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
     if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-    result = writeEncoded(input, length, block, kind);
+    result = writeEncoded(input, length, block, kind, usableChunk(chunk));
     if (result != kind) {
         std::free(block);
         return result;
@@ -246,6 +242,14 @@ int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     output->data = block;
     output->length = static_cast<uint32_t>(length);
     return kind;
+}
+
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    return decodeInChunks(input, output, kind, kDefaultCodecChunkSize);
+}
+
+int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    return encodeInChunks(input, output, kind, kDefaultCodecChunkSize);
 }
 
 }  // namespace dfe
