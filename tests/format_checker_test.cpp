@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "urlencoding/url_encoding_format_checker.h"
+#include "urlencoding/url_encoding_format_checker_test_access.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool isLetterOrDigit(int c) {
 }
 
 TEST(FormatChecker, TokenSetHoldsLettersDigitsMarksAndEscapesOfTheRest) {
-    const dfe::TokenSet &tokens = checker().validTokens();
+    const dfe::TokenSet &tokens = dfe::UrlEncodingFormatCheckerTestAccess::validTokens(checker());
     char hex[4];
     for (int c = 0; c < 256; ++c) {
         std::snprintf(hex, sizeof hex, "%%%02X", c);
@@ -68,7 +69,7 @@ namespace {
 
 // The token walk done the slow way, one set lookup per token.
 bool referenceScan(const std::string &text, dfe::UrlEncodedScan *out) {
-    const dfe::TokenSet &tokens = checker().validTokens();
+    const dfe::TokenSet &tokens = dfe::UrlEncodingFormatCheckerTestAccess::validTokens(checker());
     size_t i = 0, decoded = 0, firstNul = text.size(), decodedBeforeNul = 0;
     bool plus = false;
     while (i < text.size()) {

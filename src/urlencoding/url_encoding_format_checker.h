@@ -69,9 +69,8 @@ public:
         return walkShort(reinterpret_cast<const unsigned char *>(text.data()), text.size(), result);
     }
 
-    const TokenSet &validTokens() const { return validTokens_; }
-
 private:
+    friend class UrlEncodingFormatCheckerTestAccess;
     UrlEncodingFormatChecker();
     static UrlEncodingFormatChecker &buildInstance();
     static std::atomic<UrlEncodingFormatChecker *> built_;
