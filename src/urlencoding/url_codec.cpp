@@ -16,6 +16,7 @@
 
 #include "urlencoding/replace_all.h"
 #include "urlencoding/url_encoding_format_checker.h"
+#include "urlencoding/url_rule.h"
 
 namespace dfe {
 namespace {
@@ -55,15 +56,10 @@ long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t r
 
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// 1 in every lane whose byte takes three, 0 where it stays: letters, digits
-// and "-._~" stay. A table lookup per byte would cost several times more
-// than the compiler's vector compares.
+// 1 in every lane whose byte takes three, 0 where it stays. A table lookup
+// per byte would cost several times more than the compiler's vector compares.
 Bytes16 escapedLanes(Bytes16 v) {
-    const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
-    const Bytes16 digit = (Bytes16)(v - '0');
-    const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
-                                    (v == '_') | (v == '~'));
-    return 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+    return 1 + (Bytes16)url_rule::staysAsIs(v);  // a staying lane is all ones: 1 + 0xFF wraps to 0
 }
 
 size_t sumLanes(Bytes16 counts) {
@@ -106,10 +102,11 @@ size_t encodedLength(const uint8_t *bytes, size_t length) {
 
 // Escapers that also escape "-._~" are brought back to the one rule.
 std::string restoreUnreserved(std::string_view escaped) {
-    std::string text = replaceAll(escaped, "%2D", "-");
-    text = replaceAll(text, "%5F", "_");
-    text = replaceAll(text, "%7E", "~");
-    return replaceAll(text, "%2E", ".");
+    std::string text(escaped);
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        text = replaceAll(text, url_rule::escapeOf(static_cast<uint8_t>(*mark)).text,
+                          std::string_view(mark, 1));
+    return text;
 }
 
 // Escapes bytes[0, length) into out, which has exactly `expected` bytes left.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/host_log.h"
+#include "urlencoding/url_rule.h"
 
 namespace dfe {
 namespace {
@@ -45,12 +46,16 @@ UrlEncodingFormatChecker::UrlEncodingFormatChecker() {
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: start.\n");
     insertEscapedBytes();
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: after loop.\n");
-    for (const char *token : {"+", "-", "_", "~", "."}) validTokens_.insert(token);
-    // Escapers that leave the unreserved marks alone still must not make
-    // their escaped forms invalid.
-    for (const char *token : {"%2D", "%2E", "%5F", "%7E"}) validTokens_.insert(token);
+    validTokens_.insert("+");
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        validTokens_.insert(std::string(mark, 1));
+    // Escapers that leave the marks alone still must not make their escaped
+    // forms invalid.
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        validTokens_.insert(url_rule::escapeOf(static_cast<uint8_t>(*mark)).text);
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: end.\n");
     buildLookupTables();
+    checkTablesAgreeWithTokens();
 }
 
 void UrlEncodingFormatChecker::insertEscapedBytes() {
@@ -71,25 +76,40 @@ void UrlEncodingFormatChecker::insertEscapedBytes() {
 
 void UrlEncodingFormatChecker::buildLookupTables() {
     for (int c = 0; c < 256; ++c) {
-        const char single = static_cast<char>(c);
-        validSingle_[c] = c != '%' && contains(validTokens_, &single, 1);
-        plainSingle_[c] = c != '+' && validSingle_[c];
+        const auto byte = static_cast<uint8_t>(c);
+        validSingle_[c] = url_rule::isSingleToken(byte);
+        plainSingle_[c] = url_rule::staysAsIs(byte) != 0;
     }
-    for (int hi = 0; hi < 256; ++hi) {
-        for (int lo = 0; lo < 256; ++lo) {
-            const char token[3] = {'%', static_cast<char>(hi), static_cast<char>(lo)};
-            validEscape_[hi << 8 | lo] = contains(validTokens_, token, 3);
-        }
-    }
-    buildVectorTables(validSingle_, validEscape_, &vectorTables_);
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second)
+            validEscape_[first << 8 | second] = url_rule::isValidEscape(
+                static_cast<uint8_t>(first), static_cast<uint8_t>(second));
+    vectorScan_ = vectorScanAvailable();
 }
 
+// The tables answer every token as the set built from the escaper does, or
+// the checker is not built: the encoder's length count and the vector scan
+// hold the same rule.
+void UrlEncodingFormatChecker::checkTablesAgreeWithTokens() const {
+    for (int c = 0; c < 256; ++c) {
+        const char single = static_cast<char>(c);
+        if ((validSingle_[c] != 0) != (c != '%' && contains(validTokens_, &single, 1)))
+            throw CheckerConstructionError("the escaper does not follow the URL rule");
+    }
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char token[3] = {'%', static_cast<char>(first), static_cast<char>(second)};
+            if ((validEscape_[first << 8 | second] != 0) != contains(validTokens_, token, 3))
+                throw CheckerConstructionError("the escaper does not follow the URL rule");
+        }
+    }
+}
 
 bool UrlEncodingFormatChecker::scan(std::string_view text, UrlEncodedScan *result) const {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const size_t n = text.size();
     ScanProgress progress{0, n, 0, false};
-    const bool valid = vectorTables_.usable ? scanVector(vectorTables_, p, n, &progress)
+    const bool valid = vectorScan_ ? scanVector(p, n, &progress)
                                             : walkTokens(p, n, &progress);
     if (!valid) return false;
     if (result != nullptr) {

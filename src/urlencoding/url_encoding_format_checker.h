@@ -76,6 +76,7 @@ private:
     static std::atomic<UrlEncodingFormatChecker *> built_;
     void insertEscapedBytes();
     void buildLookupTables();
+    void checkTablesAgreeWithTokens() const;
     bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
 
     static constexpr size_t kShortText = 16;
@@ -116,12 +117,13 @@ private:
     }
 
     TokenSet validTokens_;
-    // Flat answers derived from validTokens_, so a token costs one load:
-    // a single byte other than '%', and '%' followed by two given bytes.
-    FlatSingles validSingle_{};
-    FlatSingles plainSingle_{};  // validSingle_ without the '+'
-    FlatEscapes validEscape_{};
-    VectorTables vectorTables_;
+    // Flat answers of the URL rule, which agree with validTokens_, so that a
+    // token costs one load: a single byte other than '%', and '%' followed
+    // by two given bytes (first << 8 | second).
+    std::array<uint8_t, 256> validSingle_{};
+    std::array<uint8_t, 256> plainSingle_{};  // validSingle_ without the '+'
+    std::array<uint8_t, 256 * 256> validEscape_{};
+    bool vectorScan_ = false;
 };
 
 }  // namespace dfe
