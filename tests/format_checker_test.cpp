@@ -103,11 +103,15 @@ TEST(FormatChecker, ScanAgreesWithTheTokenWalkAcrossBlockEdges) {
         while (text.size() < length) text += pieces[random() % (allValid ? 13 : pieces.size())];
         dfe::UrlEncodedScan expected{};
         bool valid = referenceScan(text, &expected);
-        // scanField walks short texts byte by byte: the same answers.
-        for (bool field : {false, true}) {
+        // scanField walks short texts byte by byte, and the token walk runs
+        // where the vector scan cannot: the same answers.
+        for (int way = 0; way < 3; ++way) {
             dfe::UrlEncodedScan got{};
-            ASSERT_EQ(field ? checker().scanField(text, &got) : checker().scan(text, &got), valid)
-                << text;
+            const bool answer =
+                way == 0   ? checker().scan(text, &got)
+                : way == 1 ? checker().scanField(text, &got)
+                           : dfe::UrlEncodingFormatCheckerTestAccess::walkTokens(checker(), text, &got);
+            ASSERT_EQ(answer, valid) << text;
             if (!valid) continue;
             ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
             ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;

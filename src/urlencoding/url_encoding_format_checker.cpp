@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "common/host_log.h"
 #include "urlencoding/url_rule.h"
@@ -75,11 +76,7 @@ void UrlEncodingFormatChecker::insertEscapedBytes() {
 }
 
 void UrlEncodingFormatChecker::buildLookupTables() {
-    for (int c = 0; c < 256; ++c) {
-        const auto byte = static_cast<uint8_t>(c);
-        validSingle_[c] = url_rule::isSingleToken(byte);
-        plainSingle_[c] = url_rule::staysAsIs(byte) != 0;
-    }
+    for (int c = 0; c < 256; ++c) plainSingle_[c] = url_rule::staysAsIs(static_cast<uint8_t>(c)) != 0;
     for (int first = 0; first < 256; ++first)
         for (int second = 0; second < 256; ++second)
             validEscape_[first << 8 | second] = url_rule::isValidEscape(
@@ -93,7 +90,9 @@ void UrlEncodingFormatChecker::buildLookupTables() {
 void UrlEncodingFormatChecker::checkTablesAgreeWithTokens() const {
     for (int c = 0; c < 256; ++c) {
         const char single = static_cast<char>(c);
-        if ((validSingle_[c] != 0) != (c != '%' && contains(validTokens_, &single, 1)))
+        const bool valid = url_rule::isSingleToken(static_cast<uint8_t>(c));
+        if (valid != (c != '%' && contains(validTokens_, &single, 1)) ||
+            (plainSingle_[c] != 0) != (valid && c != '+'))
             throw CheckerConstructionError("the escaper does not follow the URL rule");
     }
     for (int first = 0; first < 256; ++first) {
@@ -109,45 +108,9 @@ bool UrlEncodingFormatChecker::scan(std::string_view text, UrlEncodedScan *resul
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const size_t n = text.size();
     ScanProgress progress{0, n, 0, false};
-    const bool valid = vectorScan_ ? scanVector(p, n, &progress)
-                                            : walkTokens(p, n, &progress);
+    const bool valid = vectorScan_ ? scanVector(p, n, &progress) : walkTokens<true>(p, n, &progress);
     if (!valid) return false;
-    if (result != nullptr) {
-        result->hasPlus = progress.hasPlus;
-        if (progress.firstNul == n) progress.escapesBeforeNul = progress.escapes;
-        result->firstNulToken = progress.firstNul;
-        result->decodedLength = progress.firstNul - 2 * progress.escapesBeforeNul;
-    }
-    return true;
-}
-
-// The token-by-token check, where the vector scan cannot run.
-bool UrlEncodingFormatChecker::walkTokens(const unsigned char *p, size_t n,
-                                          ScanProgress *progress) const {
-    progress->hasPlus = std::memchr(p, '+', n) != nullptr;
-    size_t i = 0;
-    while (i < n) {
-        // Plain text runs: eight bytes at a time, no branch per byte.
-        if (n - i >= 8 &&
-            (validSingle_[p[i]] & validSingle_[p[i + 1]] & validSingle_[p[i + 2]] &
-             validSingle_[p[i + 3]] & validSingle_[p[i + 4]] & validSingle_[p[i + 5]] &
-             validSingle_[p[i + 6]] & validSingle_[p[i + 7]])) {
-            i += 8;
-            continue;
-        }
-        if (p[i] != '%') {
-            if (!validSingle_[p[i]]) return false;
-            ++i;
-            continue;
-        }
-        if (n - i < 3 || !validEscape_[p[i + 1] << 8 | p[i + 2]]) return false;
-        if (p[i + 1] == '0' && p[i + 2] == '0' && progress->firstNul == n) {
-            progress->firstNul = i;
-            progress->escapesBeforeNul = progress->escapes;
-        }
-        ++progress->escapes;
-        i += 3;
-    }
+    if (result != nullptr) *result = scanOf(progress, n);
     return true;
 }
 
