@@ -170,6 +170,26 @@ TEST_F(SmallChunks, EncodingIsTheSameInPieces) {
     EXPECT_EQ(run(dfe::decodeBuffer, whole.bytes).bytes, bytes);
 }
 
+// What an escaper that also escapes "-._~" gives comes back to the one rule;
+// an escaped '%' followed by "2D" stays as it is.
+TEST(Codec, EscapedMarksAreRestored) {
+    const std::pair<const char *, std::string> cases[] = {
+        {"a%2Db%5Fc%7Ed%2Ee", "a-b_c~d.e"},
+        {"%252D%2D", "%252D-"},
+        {"%2d", "%2d"},
+    };
+    for (const auto &[escaped, expected] : cases) {
+        std::string out(expected.size(), '?');
+        EXPECT_EQ(dfe::copyRestored(escaped, expected.size(), reinterpret_cast<uint8_t *>(&out[0]),
+                                    kKind),
+                  kKind)
+            << escaped;
+        EXPECT_EQ(out, expected) << escaped;
+    }
+    uint8_t room[4];
+    EXPECT_EQ(dfe::copyRestored("%2Dab", 4, room, kKind), DFE_FAULT_ENGINE_FAILED);
+}
+
 TEST(LargeBuffers, EightMegabytesOfEscapedBytesEncode) {
     // A single libcurl call refuses an escape this large.
     std::string bytes(8u << 20, '/');
