@@ -12,13 +12,13 @@ using namespace fuzz_support;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    chooseChunkSize(data[0]);
+    const size_t chunk = chooseChunkSize(data[0]);
     std::string_view text(reinterpret_cast<const char *>(data + 1), size - 1);
     const int32_t kind = DFE_KIND_REQUEST_BODY;
 
     Buffer input = bufferOf(text);
     Buffer output{reinterpret_cast<uint8_t *>(&output), 12345};  // must be cleared
-    int32_t result = dfe::decodeBuffer(&input, &output, kind, nullptr, nullptr);
+    int32_t result = dfe::decodeInChunks(&input, &output, kind, chunk);
 
     if (text.empty()) {
         FUZZ_CHECK(result == DFE_FAULT_EMPTY_ENTITY_FIELD);

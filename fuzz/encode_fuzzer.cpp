@@ -14,13 +14,13 @@ using namespace fuzz_support;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
-    chooseChunkSize(data[0]);
+    const size_t chunk = chooseChunkSize(data[0]);
     std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
     const int32_t kind = DFE_KIND_SEARCH_PATH;
 
     Buffer input = bufferOf(bytes);
     Buffer encoded{};
-    int32_t result = dfe::encodeBuffer(&input, &encoded, kind, nullptr, nullptr);
+    int32_t result = dfe::encodeInChunks(&input, &encoded, kind, chunk);
     if (bytes.empty()) {
         FUZZ_CHECK(result == DFE_FAULT_EMPTY_ENTITY_FIELD);
         FUZZ_CHECK(isEmpty(encoded));
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(dfe::UrlEncodingFormatChecker::getInstance().isUrlEncoded(text));
 
     Buffer decoded{};
-    FUZZ_CHECK(dfe::decodeBuffer(&encoded, &decoded, kind, nullptr, nullptr) == kind);
+    FUZZ_CHECK(dfe::decodeInChunks(&encoded, &decoded, kind, chunk) == kind);
     FUZZ_CHECK(isTerminatedOutput(decoded));
     FUZZ_CHECK(textOf(decoded) == bytes.substr(0, bytes.find('\0')));
     std::free(decoded.data);

@@ -201,7 +201,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FuzzedDataProvider fuzz(data, size);
-    chooseChunkSize(fuzz.ConsumeIntegral<uint8_t>());
+    // The conversions hand libcurl the default chunks, whatever this byte
+    // says: it stays so that the corpus keeps its meaning.
+    fuzz.ConsumeIntegral<uint8_t>();
     const uint64_t seed = fuzz.ConsumeIntegral<uint64_t>();
     FuzzedEntity input(fuzz);
 

@@ -26,9 +26,8 @@ namespace fuzz_support {
 
 // Mostly tiny chunks, so that inputs of a few bytes already meet the chunk
 // edges; now and then the default, as a host sees it.
-inline void chooseChunkSize(unsigned char selector) {
-    size_t bytes = selector < 224 ? 3 + selector % 16 : dfe::kDefaultCodecChunkSize;
-    dfe::setCodecChunkSize(bytes);
+inline size_t chooseChunkSize(unsigned char selector) {
+    return selector < 224 ? 3 + selector % 16 : dfe::kDefaultCodecChunkSize;
 }
 
 using testing_support::bufferOf;

@@ -7,7 +7,6 @@
 #endif
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,15 +16,10 @@
 
 #include "urlencoding/replace_all.h"
 #include "urlencoding/url_encoding_format_checker.h"
+#include "urlencoding/url_rule.h"
 
 namespace dfe {
 namespace {
-
-constexpr int32_t kFaultEngineFailed = DFE_FAULT_ENGINE_FAILED;
-constexpr int32_t kFaultNoMemory = DFE_FAULT_INSUFFICIENT_MEMORY;
-constexpr int32_t kFaultEmpty = DFE_FAULT_EMPTY_ENTITY_FIELD;
-constexpr int32_t kFaultNotUrlEncoded = DFE_FAULT_INCORRECT_INPUT_FORMAT;
-
 
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
 
@@ -37,6 +31,10 @@ struct CurlString {
     CurlString(const CurlString &) = delete;
     CurlString &operator=(const CurlString &) = delete;
 };
+
+// Below 3 a '%HH' could not fit a chunk; above 64 MiB libcurl's int
+// lengths come close.
+size_t usableChunk(size_t chunk) { return std::clamp<size_t>(chunk, 3, 64u * 1024 * 1024); }
 
 // A decode chunk must not split a '%HH'; in checked text every '%' opens one.
 size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
@@ -58,15 +56,10 @@ long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t r
 
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
 
-// 1 in every lane whose byte takes three, 0 where it stays: letters, digits
-// and "-._~" stay. A table lookup per byte would cost several times more
-// than the compiler's vector compares.
+// 1 in every lane whose byte takes three, 0 where it stays. A table lookup
+// per byte would cost several times more than the compiler's vector compares.
 Bytes16 escapedLanes(Bytes16 v) {
-    const Bytes16 letter = (Bytes16)((v | 0x20) - 'a');
-    const Bytes16 digit = (Bytes16)(v - '0');
-    const Bytes16 stays = (Bytes16)((letter < 26) | (digit < 10) | (v == '-') | (v == '.') |
-                                    (v == '_') | (v == '~'));
-    return 1 + stays;  // a staying lane is all ones: 1 + 0xFF wraps to 0
+    return 1 + (Bytes16)url_rule::staysAsIs(v);  // a staying lane is all ones: 1 + 0xFF wraps to 0
 }
 
 size_t sumLanes(Bytes16 counts) {
@@ -109,10 +102,11 @@ size_t encodedLength(const uint8_t *bytes, size_t length) {
 
 // Escapers that also escape "-._~" are brought back to the one rule.
 std::string restoreUnreserved(std::string_view escaped) {
-    std::string text = replaceAll(escaped, "%2D", "-");
-    text = replaceAll(text, "%5F", "_");
-    text = replaceAll(text, "%7E", "~");
-    return replaceAll(text, "%2E", ".");
+    std::string text(escaped);
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        text = replaceAll(text, url_rule::escapeOf(static_cast<uint8_t>(*mark)).text,
+                          std::string_view(mark, 1));
+    return text;
 }
 
 // Escapes bytes[0, length) into out, which has exactly `expected` bytes left.
@@ -133,97 +127,91 @@ bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *
 
 }  // namespace
 
-void setCodecChunkSize(size_t bytes) {
-    if (bytes < 3) bytes = 3;
-    if (bytes > 64u * 1024 * 1024) bytes = 64u * 1024 * 1024;
-    codecChunkBytes.store(bytes, std::memory_order_relaxed);
-}
-
 int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
-    if (isEmpty(input)) return kFaultEmpty;
+    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     try {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
-        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan)) return kFaultNotUrlEncoded;
+        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan))
+            return DFE_FAULT_INCORRECT_INPUT_FORMAT;
         *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
-        return kFaultEngineFailed;  // the checker could not be built
+        return DFE_FAULT_ENGINE_FAILED;  // the checker could not be built
     }
 }
 
 int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
-                             int32_t kind, PlusExpansion *scratch) {
+                             int32_t kind, PlusExpansion *scratch, size_t chunk) {
     const char *text = reinterpret_cast<const char *>(input->data);
-    const size_t chunk = codecChunkSize();
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
         size_t length = to - from;
         const char *piece = plan.hasPlus ? scratch->expand(text + from, &length) : text + from;
-        if (piece == nullptr) return kFaultNoMemory;
+        if (piece == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
         long long produced = unescapeChunk(piece, length, out + written, plan.length - written);
-        if (produced < 0) return kFaultEngineFailed;
+        if (produced < 0) return DFE_FAULT_ENGINE_FAILED;
         written += static_cast<size_t>(produced);
         from = to;
     }
-    if (written != plan.length) return kFaultEngineFailed;
+    if (written != plan.length) return DFE_FAULT_ENGINE_FAILED;
     out[written] = 0;
     return kind;
 }
 
 int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
-    if (isEmpty(input)) return kFaultEmpty;
+    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     *length = encodedLength(input->data, input->length);
-    if (*length > std::numeric_limits<uint32_t>::max()) return kFaultEngineFailed;
+    if (*length > std::numeric_limits<uint32_t>::max()) return DFE_FAULT_ENGINE_FAILED;
     return kind;
 }
 
 int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
     try {
         const std::string text = restoreUnreserved(escaped);
-        if (text.size() != length) return kFaultEngineFailed;
+        if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
         std::memcpy(out, text.data(), length);
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     }
 }
 
-int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                             size_t chunk) {
     try {
-        const size_t chunk = codecChunkSize();
         const size_t n = input->length;
         size_t written = 0;
         for (size_t from = 0; from < n; from += chunk) {
             const size_t piece = std::min(chunk, n - from);
             const size_t width = encodedLength(input->data + from, piece);
             if (!escapeChunk(input->data + from, piece, width, out + written))
-                return kFaultEngineFailed;
+                return DFE_FAULT_ENGINE_FAILED;
             written += width;
         }
-        if (written != length) return kFaultEngineFailed;
+        if (written != length) return DFE_FAULT_ENGINE_FAILED;
         out[length] = 0;
         return kind;
     } catch (const std::bad_alloc &) {
-        return kFaultNoMemory;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
-        return kFaultEngineFailed;
+        return DFE_FAULT_ENGINE_FAILED;
     }
 }
 
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
     output->data = nullptr;
     output->length = 0;
     DecodePlan plan{};
     int32_t result = planDecode(input, kind, &plan);
     if (result != kind) return result;
     auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
-    if (block == nullptr) return kFaultNoMemory;
+    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
     PlusExpansion scratch;
-    result = writeDecoded(input, plan, block, kind, &scratch);
+    result = writeDecoded(input, plan, block, kind, &scratch, usableChunk(chunk));
     if (result != kind) {
         std::free(block);
         return result;
@@ -233,17 +221,17 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     return kind;
 }
 
-int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
     size_t length = 0;
     int32_t result = planEncode(input, kind, &length);
-    if (result == kFaultEmpty) {
+    if (result == DFE_FAULT_EMPTY_ENTITY_FIELD) {
         output->data = nullptr;
         output->length = 0;
     }
     if (result != kind) return result;
     auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block == nullptr) return kFaultNoMemory;
-    result = writeEncoded(input, length, block, kind);
+    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    result = writeEncoded(input, length, block, kind, usableChunk(chunk));
     if (result != kind) {
         std::free(block);
         return result;
@@ -251,6 +239,14 @@ int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, 
     output->data = block;
     output->length = static_cast<uint32_t>(length);
     return kind;
+}
+
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    return decodeInChunks(input, output, kind, kDefaultCodecChunkSize);
+}
+
+int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
+    return encodeInChunks(input, output, kind, kDefaultCodecChunkSize);
 }
 
 }  // namespace dfe

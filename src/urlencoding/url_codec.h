@@ -5,7 +5,6 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,12 +38,15 @@ struct DecodePlan {
 };
 
 // libcurl is handed at most this many input bytes per call: its escaper
-// refuses large results and both functions take an int length. Tests make it
-// small to reach the chunk edges; it never goes below 3 nor above 64 MiB.
+// refuses large results and both functions take an int length. A chunk
+// is at least 3 bytes, so that a '%HH' fits one, and at most 64 MiB; the
+// two functions below bring any other size into that range.
 constexpr size_t kDefaultCodecChunkSize = 64 * 1024;
-void setCodecChunkSize(size_t bytes);
-inline std::atomic<size_t> codecChunkBytes{kDefaultCodecChunkSize};
-inline size_t codecChunkSize() { return codecChunkBytes.load(std::memory_order_relaxed); }
+
+// decodeBuffer and encodeBuffer with libcurl handed at most `chunk` input
+// bytes a call; small chunks reach the edges where the input is cut.
+int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk);
+int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk);
 
 // The two steps of decodeBuffer. The transform runs them once per field, so
 // their common case is inline: a call apiece costs about what the check of
@@ -69,14 +71,15 @@ inline int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
 
 // writeDecoded for input in several pieces or holding '+'.
 int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
-                             int32_t kind, PlusExpansion *scratch);
+                             int32_t kind, PlusExpansion *scratch, size_t chunk);
 
 // Unescapes a checked input into out, which holds plan.length + 1 bytes;
 // the last becomes the NUL. Answers the kind, 16 or 32.
 inline int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out,
-                            int32_t kind, PlusExpansion *scratch) {
-    if (plan.end == 0 || plan.end > codecChunkSize() || plan.hasPlus)
-        return writeDecodedInPieces(input, plan, out, kind, scratch);
+                            int32_t kind, PlusExpansion *scratch,
+                            size_t chunk = kDefaultCodecChunkSize) {
+    if (plan.end == 0 || plan.end > chunk || plan.hasPlus)
+        return writeDecodedInPieces(input, plan, out, kind, scratch, chunk);
     // Most fields: one call, straight from the input.
     int produced = 0;
     char *plain = curl_easy_unescape(nullptr, reinterpret_cast<const char *>(input->data),
@@ -95,7 +98,8 @@ inline int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t
 int32_t planEncode(const Buffer *input, int32_t kind, size_t *length);
 
 // writeEncoded for input in several pieces.
-int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind);
+int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                             size_t chunk);
 
 // Copies what an escaper that also escapes "-._~" gave, brought back to the
 // one rule, into out when it has `length` bytes then. Answers as writeEncoded.
@@ -103,8 +107,9 @@ int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t k
 
 // Escapes the input into out, which holds length + 1 bytes; the last
 // becomes the NUL. Answers the kind, 16 or 32.
-inline int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind) {
-    if (input->length > codecChunkSize()) return writeEncodedInPieces(input, length, out, kind);
+inline int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                            size_t chunk = kDefaultCodecChunkSize) {
+    if (input->length > chunk) return writeEncodedInPieces(input, length, out, kind, chunk);
     char *escaped = curl_easy_escape(nullptr, reinterpret_cast<const char *>(input->data),
                                      static_cast<int>(input->length));
     if (escaped == nullptr) return DFE_FAULT_ENGINE_FAILED;

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 #include "common/host_log.h"
+#include "urlencoding/url_rule.h"
 
 namespace dfe {
 namespace {
@@ -45,12 +47,16 @@ UrlEncodingFormatChecker::UrlEncodingFormatChecker() {
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: start.\n");
     insertEscapedBytes();
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: after loop.\n");
-    for (const char *token : {"+", "-", "_", "~", "."}) validTokens_.insert(token);
-    // Escapers that leave the unreserved marks alone still must not make
-    // their escaped forms invalid.
-    for (const char *token : {"%2D", "%2E", "%5F", "%7E"}) validTokens_.insert(token);
+    validTokens_.insert("+");
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        validTokens_.insert(std::string(mark, 1));
+    // Escapers that leave the marks alone still must not make their escaped
+    // forms invalid.
+    for (const char *mark = url_rule::kMarks; *mark != 0; ++mark)
+        validTokens_.insert(url_rule::escapeOf(static_cast<uint8_t>(*mark)).text);
     logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: end.\n");
     buildLookupTables();
+    checkTablesAgreeWithTokens();
 }
 
 void UrlEncodingFormatChecker::insertEscapedBytes() {
@@ -70,64 +76,41 @@ void UrlEncodingFormatChecker::insertEscapedBytes() {
 }
 
 void UrlEncodingFormatChecker::buildLookupTables() {
-    for (int c = 0; c < 256; ++c) {
-        const char single = static_cast<char>(c);
-        validSingle_[c] = c != '%' && contains(validTokens_, &single, 1);
-        plainSingle_[c] = c != '+' && validSingle_[c];
-    }
-    for (int hi = 0; hi < 256; ++hi) {
-        for (int lo = 0; lo < 256; ++lo) {
-            const char token[3] = {'%', static_cast<char>(hi), static_cast<char>(lo)};
-            validEscape_[hi << 8 | lo] = contains(validTokens_, token, 3);
-        }
-    }
-    buildVectorTables(validSingle_, validEscape_, &vectorTables_);
+    for (int c = 0; c < 256; ++c) plainSingle_[c] = url_rule::staysAsIs(static_cast<uint8_t>(c)) != 0;
+    for (int first = 0; first < 256; ++first)
+        for (int second = 0; second < 256; ++second)
+            validEscape_[first << 8 | second] = url_rule::isValidEscape(
+                static_cast<uint8_t>(first), static_cast<uint8_t>(second));
+    vectorScan_ = vectorScanAvailable();
 }
 
+// The tables answer every token as the set built from the escaper does, or
+// the checker is not built: the encoder's length count and the vector scan
+// hold the same rule.
+void UrlEncodingFormatChecker::checkTablesAgreeWithTokens() const {
+    for (int c = 0; c < 256; ++c) {
+        const char single = static_cast<char>(c);
+        const bool valid = url_rule::isSingleToken(static_cast<uint8_t>(c));
+        if (valid != (c != '%' && contains(validTokens_, &single, 1)) ||
+            (plainSingle_[c] != 0) != (valid && c != '+'))
+            throw CheckerConstructionError("the escaper does not follow the URL rule");
+    }
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            const char token[3] = {'%', static_cast<char>(first), static_cast<char>(second)};
+            if ((validEscape_[first << 8 | second] != 0) != contains(validTokens_, token, 3))
+                throw CheckerConstructionError("the escaper does not follow the URL rule");
+        }
+    }
+}
 
 bool UrlEncodingFormatChecker::scan(std::string_view text, UrlEncodedScan *result) const {
     const auto *p = reinterpret_cast<const unsigned char *>(text.data());
     const size_t n = text.size();
     ScanProgress progress{0, n, 0, false};
-    const bool valid = vectorTables_.usable ? scanVector(vectorTables_, p, n, &progress)
-                                            : walkTokens(p, n, &progress);
+    const bool valid = vectorScan_ ? scanVector(p, n, &progress) : walkTokens<true>(p, n, &progress);
     if (!valid) return false;
-    if (result != nullptr) {
-        result->hasPlus = progress.hasPlus;
-        if (progress.firstNul == n) progress.escapesBeforeNul = progress.escapes;
-        result->firstNulToken = progress.firstNul;
-        result->decodedLength = progress.firstNul - 2 * progress.escapesBeforeNul;
-    }
-    return true;
-}
-
-// The token-by-token check, where the vector scan cannot run.
-bool UrlEncodingFormatChecker::walkTokens(const unsigned char *p, size_t n,
-                                          ScanProgress *progress) const {
-    progress->hasPlus = std::memchr(p, '+', n) != nullptr;
-    size_t i = 0;
-    while (i < n) {
-        // Plain text runs: eight bytes at a time, no branch per byte.
-        if (n - i >= 8 &&
-            (validSingle_[p[i]] & validSingle_[p[i + 1]] & validSingle_[p[i + 2]] &
-             validSingle_[p[i + 3]] & validSingle_[p[i + 4]] & validSingle_[p[i + 5]] &
-             validSingle_[p[i + 6]] & validSingle_[p[i + 7]])) {
-            i += 8;
-            continue;
-        }
-        if (p[i] != '%') {
-            if (!validSingle_[p[i]]) return false;
-            ++i;
-            continue;
-        }
-        if (n - i < 3 || !validEscape_[p[i + 1] << 8 | p[i + 2]]) return false;
-        if (p[i + 1] == '0' && p[i + 2] == '0' && progress->firstNul == n) {
-            progress->firstNul = i;
-            progress->escapesBeforeNul = progress->escapes;
-        }
-        ++progress->escapes;
-        i += 3;
-    }
+    if (result != nullptr) *result = scanOf(progress, n);
     return true;
 }
 

@@ -69,60 +69,78 @@ public:
         return walkShort(reinterpret_cast<const unsigned char *>(text.data()), text.size(), result);
     }
 
-    const TokenSet &validTokens() const { return validTokens_; }
-
 private:
+    friend class UrlEncodingFormatCheckerTestAccess;
     UrlEncodingFormatChecker();
     static UrlEncodingFormatChecker &buildInstance();
     static std::atomic<UrlEncodingFormatChecker *> built_;
     void insertEscapedBytes();
     void buildLookupTables();
-    bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const;
+    void checkTablesAgreeWithTokens() const;
 
     static constexpr size_t kShortText = 16;
     bool walkShort(const unsigned char *p, size_t n, UrlEncodedScan *result) const {
-        const uint8_t *plain = plainSingle_.data();
         // Most short fields are letters, digits and "-._~" alone: one
         // branch-free pass answers them.
         uint8_t allPlain = 1;
-        for (size_t i = 0; i < n; ++i) allPlain &= plain[p[i]];
+        for (size_t i = 0; i < n; ++i) allPlain &= plainSingle_[p[i]];
         if (allPlain) {
             *result = UrlEncodedScan{n, n, false};
             return true;
         }
-        size_t escapes = 0, firstNul = n, escapesBeforeNul = 0;
-        bool hasPlus = false;
+        ScanProgress progress{0, n, 0, false};
+        if (!walkTokens<false>(p, n, &progress)) return false;
+        *result = scanOf(progress, n);
+        return true;
+    }
+
+    // The token-by-token check: for short fields, and where the vector scan
+    // cannot run, over long texts whose plain runs it skips eight bytes at a
+    // time.
+    template <bool kSkipRuns>
+    bool walkTokens(const unsigned char *p, size_t n, ScanProgress *progress) const {
+        const uint8_t *plain = plainSingle_.data();
         for (size_t i = 0; i < n;) {
+            if (kSkipRuns && n - i >= 8 &&
+                (plain[p[i]] & plain[p[i + 1]] & plain[p[i + 2]] & plain[p[i + 3]] &
+                 plain[p[i + 4]] & plain[p[i + 5]] & plain[p[i + 6]] & plain[p[i + 7]])) {
+                i += 8;
+                continue;
+            }
             const unsigned char c = p[i];
             if (plain[c]) {
                 ++i;
                 continue;
             }
             if (c == '+') {
-                hasPlus = true;
+                progress->hasPlus = true;
                 ++i;
                 continue;
             }
             if (c != '%' || n - i < 3 || !validEscape_[p[i + 1] << 8 | p[i + 2]]) return false;
-            if (p[i + 1] == '0' && p[i + 2] == '0' && firstNul == n) {
-                firstNul = i;
-                escapesBeforeNul = escapes;
+            if (p[i + 1] == '0' && p[i + 2] == '0' && progress->firstNul == n) {
+                progress->firstNul = i;
+                progress->escapesBeforeNul = progress->escapes;
             }
-            ++escapes;
+            ++progress->escapes;
             i += 3;
         }
-        if (firstNul == n) escapesBeforeNul = escapes;
-        *result = UrlEncodedScan{firstNul, firstNul - 2 * escapesBeforeNul, hasPlus};
         return true;
     }
 
+    static UrlEncodedScan scanOf(const ScanProgress &progress, size_t n) {
+        const size_t before =
+            progress.firstNul == n ? progress.escapes : progress.escapesBeforeNul;
+        return UrlEncodedScan{progress.firstNul, progress.firstNul - 2 * before, progress.hasPlus};
+    }
+
     TokenSet validTokens_;
-    // Flat answers derived from validTokens_, so a token costs one load:
-    // a single byte other than '%', and '%' followed by two given bytes.
-    FlatSingles validSingle_{};
-    FlatSingles plainSingle_{};  // validSingle_ without the '+'
-    FlatEscapes validEscape_{};
-    VectorTables vectorTables_;
+    // Flat answers of the URL rule, which agree with validTokens_, so that a
+    // token costs one load: a single byte, and '%' followed by two given
+    // bytes (first << 8 | second).
+    std::array<uint8_t, 256> plainSingle_{};  // the single tokens but '+'
+    std::array<uint8_t, 256 * 256> validEscape_{};
+    bool vectorScan_ = false;
 };
 
 }  // namespace dfe

@@ -1,10 +1,11 @@
-// The format check 32 bytes at a time, from 16-entry nibble tables split off
-// the checker's flat tables, on processors with AVX2.
+// The format check 32 bytes at a time, from 16-entry nibble tables derived
+// from the URL rule, on processors with AVX2.
 #include "urlencoding/vector_token_scan.h"
 
-#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <vector>
+
+#include "urlencoding/url_rule.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -14,123 +15,146 @@
 namespace dfe {
 namespace {
 
-// Factors a yes/no table yes[r * columns + c] into rowBits and columnBits
-// with yes(r, c) == ((rowBits[r] & columnBits[c]) != 0): rows with the same
-// answers share one bit. Fails when there are more than eight such rows.
-bool splitRows(const uint8_t *yes, size_t rows, size_t columns, uint8_t *rowBits,
-               uint8_t *columnBits) {
-    std::vector<const uint8_t *> kinds;
-    for (size_t r = 0; r < rows; ++r) {
-        const uint8_t *row = yes + r * columns;
-        rowBits[r] = 0;
-        bool any = false;
-        for (size_t c = 0; c < columns; ++c) any |= row[c] != 0;
-        if (!any) continue;
-        size_t k = 0;
-        while (k < kinds.size() && !std::equal(row, row + columns, kinds[k])) ++k;
-        if (k == 8) return false;
-        if (k == kinds.size()) kinds.push_back(row);
-        rowBits[r] = static_cast<uint8_t>(1u << k);
-    }
-    for (size_t c = 0; c < columns; ++c) {
-        columnBits[c] = 0;
-        for (size_t k = 0; k < kinds.size(); ++k)
-            if (kinds[k][c] != 0) columnBits[c] |= static_cast<uint8_t>(1u << k);
-    }
-    return true;
-}
-
-// A 256-entry yes/no table split by nibbles, and how many kinds of row of 16
-// it has; kind j holds the bytes whose high entry is bit j.
-struct NibbleSplit {
-    uint8_t high[16], low[16];
-    int kinds;
+// Each block is classified with nibble lookups (the PSHUFB technique of
+// vectorized byte classification): a 16-entry table indexed by a byte's high
+// nibble, one indexed by its low nibble, and the byte is in the class when
+// the two entries AND to non-zero. Every bit of the entries is one box of
+// bytes: a set of high nibbles times a set of low nibbles. Each table is
+// held twice, once per 128-bit lane of the shuffle.
+struct NibbleTables {
+    alignas(32) uint8_t singleHigh[32];  // valid single byte or '%'
+    alignas(32) uint8_t singleLow[32];
+    alignas(32) uint8_t firstHigh[32];   // valid '%HH': the first digit's nibbles,
+    alignas(32) uint8_t firstLow[32];    // then the second digit's
+    alignas(32) uint8_t secondHigh[32];
+    alignas(32) uint8_t secondLow[32];
 };
 
-bool splitByNibbles(const uint8_t (&yes)[256], NibbleSplit *split) {
-    if (!splitRows(yes, 16, 16, split->high, split->low)) return false;
-    uint8_t used = 0;
-    for (uint8_t bits : split->high) used |= bits;
-    split->kinds = __builtin_popcount(used);  // the kinds take the lowest bits
-    return true;
+constexpr uint8_t lookUpOne(const uint8_t *byHigh, const uint8_t *byLow, int c) {
+    return static_cast<uint8_t>(byHigh[c >> 4] & byLow[c & 15]);
 }
 
-// Adds to (high, low) the box bit `box` for the pairs of row kind j.
-void addBox(const NibbleSplit &split, int j, int box, uint8_t *high, uint8_t *low) {
-    for (int x = 0; x < 16; ++x) {
-        if (split.high[x] >> j & 1) high[x] |= static_cast<uint8_t>(1u << box);
-        if (split.low[x] >> j & 1) low[x] |= static_cast<uint8_t>(1u << box);
+constexpr bool isSingleOrPercent(int c) {
+    return url_rule::isSingleToken(static_cast<uint8_t>(c)) || c == '%';
+}
+
+// A hexadecimal digit is a decimal one (high nibble 3, low nibble its value)
+// or a letter (high nibble 4 or 6, low nibble its value less 9).
+constexpr int kDigitKinds = 2;
+constexpr int digitValues(int kind, int low) { return kind == 0 ? low : low + 9; }
+constexpr bool isDigitOfKind(int kind, int low) {
+    return kind == 0 ? low <= 9 : low >= 1 && low <= 6;
+}
+constexpr void markRows(int kind, uint8_t bit, uint8_t *byHigh) {
+    if (kind == 0) {
+        byHigh[3] |= bit;
+    } else {
+        byHigh[4] |= bit;
+        byHigh[6] |= bit;
     }
 }
 
-// The escape table as at most eight boxes of (H high nibble, H low nibble,
-// second H high, second H low): its kinds of first-digit rows, each kind's
-// first digits and accepted second digits split by nibbles in turn.
-bool splitEscapes(const uint8_t *validEscape, VectorTables *t) {
-    uint8_t firstBits[256], secondBits[256];
-    if (!splitRows(validEscape, 256, 256, firstBits, secondBits)) return false;
+// The second digits' values the rule accepts after a first digit's value.
+constexpr unsigned acceptedAfter(int first) {
+    unsigned values = 0;
+    for (int second = 0; second < 16; ++second)
+        if (url_rule::kByteClass[first << 4 | second] != url_rule::kLetterOrDigit)
+            values |= 1u << second;
+    return values;
+}
+
+// Singles: all are ASCII, so bit h stands for high nibble h. Escapes: one
+// box per kind of first digit, set of first values accepting the same second
+// values, and kind of second digit; a pair of digits is then in a box
+// exactly when the rule accepts it.
+constexpr NibbleTables deriveTables() {
+    NibbleTables t{};
+    for (int high = 0; high < 8; ++high) {
+        t.singleHigh[high] = static_cast<uint8_t>(1u << high);
+        for (int low = 0; low < 16; ++low)
+            if (isSingleOrPercent(high << 4 | low)) t.singleLow[low] |= static_cast<uint8_t>(1u << high);
+    }
+    unsigned groups[16] = {};
+    int groupCount = 0;
+    for (int value = 0; value < 16; ++value) {
+        int g = 0;
+        while (g < groupCount && groups[g] != acceptedAfter(value)) ++g;
+        if (g == groupCount) groups[groupCount++] = acceptedAfter(value);
+    }
     int box = 0;
-    for (int kind = 0; kind < 8; ++kind) {
-        uint8_t firsts[256], seconds[256];
-        bool any = false;
-        for (int c = 0; c < 256; ++c) {
-            firsts[c] = firstBits[c] >> kind & 1;
-            seconds[c] = secondBits[c] >> kind & 1;
-            any |= firsts[c] != 0;
-        }
-        if (!any) continue;
-        NibbleSplit first, second;
-        if (!splitByNibbles(firsts, &first) || !splitByNibbles(seconds, &second)) return false;
-        for (int a = 0; a < first.kinds; ++a) {
-            for (int b = 0; b < second.kinds; ++b, ++box) {
-                if (box == 8) return false;
-                addBox(first, a, box, t->firstHigh, t->firstLow);
-                addBox(second, b, box, t->secondHigh, t->secondLow);
+    for (int firstKind = 0; firstKind < kDigitKinds; ++firstKind) {
+        for (int g = 0; g < groupCount; ++g) {
+            for (int secondKind = 0; secondKind < kDigitKinds; ++secondKind) {
+                unsigned firstLows = 0, secondLows = 0;
+                for (int low = 0; low < 16; ++low) {
+                    if (isDigitOfKind(firstKind, low) &&
+                        acceptedAfter(digitValues(firstKind, low)) == groups[g])
+                        firstLows |= 1u << low;
+                    if (isDigitOfKind(secondKind, low) &&
+                        (groups[g] >> digitValues(secondKind, low) & 1))
+                        secondLows |= 1u << low;
+                }
+                if (firstLows == 0 || secondLows == 0) continue;
+                if (box == 8) throw "more boxes than a byte has bits";
+                const auto bit = static_cast<uint8_t>(1u << box++);
+                markRows(firstKind, bit, t.firstHigh);
+                markRows(secondKind, bit, t.secondHigh);
+                for (int low = 0; low < 16; ++low) {
+                    if (firstLows >> low & 1) t.firstLow[low] |= bit;
+                    if (secondLows >> low & 1) t.secondLow[low] |= bit;
+                }
             }
         }
     }
-    return true;
+    for (uint8_t *half : {t.singleHigh, t.singleLow, t.firstHigh, t.firstLow, t.secondHigh,
+                          t.secondLow})
+        for (int i = 0; i < 16; ++i) half[i + 16] = half[i];
+    return t;
 }
 
-bool cpuHasAvx2() {
-#ifdef DFE_VECTOR_SCAN
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
+constexpr NibbleTables kTables = deriveTables();
 
-// A check of every byte where it stands gives the token walk's answer when
-// every '%' must begin a token: no valid escape holds a '%', and the digits
-// of every valid escape are valid single bytes themselves.
-bool escapesStandAlone(const FlatSingles &validSingle, const FlatEscapes &validEscape) {
-    for (int first = 0; first < 256; ++first) {
-        for (int second = 0; second < 256; ++second) {
-            if (!validEscape[first << 8 | second]) continue;
-            if (first == '%' || second == '%' || !validSingle[first] || !validSingle[second])
+// The tables answer every byte as the rule does, and every pair of digits:
+// a byte that is no digit is in no box, so no pair holding it is accepted.
+constexpr bool tablesFollowTheRule() {
+    for (int c = 0; c < 256; ++c) {
+        if ((lookUpOne(kTables.singleHigh, kTables.singleLow, c) != 0) != isSingleOrPercent(c))
+            return false;
+        const bool digit = url_rule::hexValue(static_cast<uint8_t>(c)) >= 0;
+        if (!digit && (lookUpOne(kTables.firstHigh, kTables.firstLow, c) != 0 ||
+                       lookUpOne(kTables.secondHigh, kTables.secondLow, c) != 0))
+            return false;
+    }
+    constexpr char kDigits[] = "0123456789ABCDEFabcdef";
+    for (char first : kDigits) {
+        for (char second : kDigits) {
+            if (first == 0 || second == 0) continue;
+            const bool inABox = (lookUpOne(kTables.firstHigh, kTables.firstLow, first) &
+                                 lookUpOne(kTables.secondHigh, kTables.secondLow, second)) != 0;
+            if (inABox != url_rule::isValidEscape(static_cast<uint8_t>(first),
+                                                  static_cast<uint8_t>(second)))
                 return false;
         }
     }
     return true;
 }
+static_assert(tablesFollowTheRule());
 
-// The split tables answer every byte and every pair as the flat ones do.
-bool tablesAgree(const VectorTables &t, const FlatSingles &validSingle,
-                 const FlatEscapes &validEscape) {
-    for (int c = 0; c < 256; ++c) {
-        bool single = (t.singleHigh[c >> 4] & t.singleLow[c & 15]) != 0;
-        if (single != (validSingle[c] || c == '%')) return false;
-    }
-    for (int h = 0; h < 256; ++h) {
-        for (int l = 0; l < 256; ++l) {
-            bool escape = (t.firstHigh[h >> 4] & t.firstLow[h & 15] & t.secondHigh[l >> 4] &
-                           t.secondLow[l & 15]) != 0;
-            if (escape != (validEscape[h << 8 | l] != 0)) return false;
-        }
-    }
+// A check of every byte where it stands gives the token walk's answer when
+// every '%' must begin a token: the digits of a valid escape are valid
+// single bytes themselves, and never '%'.
+constexpr bool escapeDigitsStandAlone() {
+    for (int c = 0; c < 256; ++c)
+        if (url_rule::hexValue(static_cast<uint8_t>(c)) >= 0 &&
+            (c == '%' || !url_rule::isSingleToken(static_cast<uint8_t>(c))))
+            return false;
     return true;
 }
+static_assert(escapeDigitsStandAlone());
+
+// Pads a short rest: it passes no test.
+constexpr unsigned char kFiller = 0;
+static_assert(!isSingleOrPercent(kFiller) && url_rule::hexValue(kFiller) < 0);
 
 #ifdef DFE_VECTOR_SCAN
 
@@ -149,7 +173,7 @@ __attribute__((target("avx2"))) inline __m256i lookUp(const uint8_t *byHigh, con
 // block's bytes stand at offset `at` of the text. The two bytes after the
 // block must be readable: they hold the digits of an escape begun at its end.
 __attribute__((target("avx2,popcnt"), always_inline)) inline bool scanBlock(
-    const VectorTables &t, const unsigned char *block, size_t at, uint32_t lanes, size_t n,
+    const NibbleTables &t, const unsigned char *block, size_t at, uint32_t lanes, size_t n,
     ScanProgress *progress) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block));
     const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 1));
@@ -185,11 +209,11 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline bool scanBlock(
 
 // A text too short for one block, copied next to filler bytes that fail
 // every test, so that an escape cut short by the end fails as it should.
-__attribute__((target("avx2,popcnt"))) bool scanShort(const VectorTables &t,
+__attribute__((target("avx2,popcnt"))) bool scanShort(const NibbleTables &t,
                                                       const unsigned char *p, size_t n,
                                                       ScanProgress *progress) {
     alignas(32) unsigned char padded[96];
-    std::memset(padded, t.filler, sizeof padded);
+    std::memset(padded, kFiller, sizeof padded);
     std::memcpy(padded, p, n);
     for (size_t j = 0; j < n; j += 32) {
         const uint32_t lanes = n - j >= 32 ? ~0u : (1u << (n - j)) - 1;
@@ -202,9 +226,9 @@ __attribute__((target("avx2,popcnt"))) bool scanShort(const VectorTables &t,
 
 // The token walk's answer, 32 bytes at a time: every byte where it stands is
 // a valid single byte or a '%' whose two digits make a valid escape.
-__attribute__((target("avx2,popcnt"))) bool scanVector(const VectorTables &t,
-                                                       const unsigned char *p, size_t n,
+__attribute__((target("avx2,popcnt"))) bool scanVector(const unsigned char *p, size_t n,
                                                        ScanProgress *progress) {
+    const NibbleTables &t = kTables;
     ScanProgress local = *progress;  // in registers rather than behind the pointer
     if (n < 34) {
         if (!scanShort(t, p, n, &local)) return false;
@@ -233,30 +257,18 @@ __attribute__((target("avx2,popcnt"))) bool scanVector(const VectorTables &t,
 
 }  // namespace
 
-// Never called: the vector tables are not usable without the instructions.
-bool scanVector(const VectorTables &, const unsigned char *, size_t, ScanProgress *) {
-    return false;
-}
+// Never called: vectorScanAvailable() says no without the instructions.
+bool scanVector(const unsigned char *, size_t, ScanProgress *) { return false; }
 
 #endif
 
-void buildVectorTables(const FlatSingles &validSingle, const FlatEscapes &validEscape,
-                       VectorTables *tables) {
-    if (!cpuHasAvx2() || !escapesStandAlone(validSingle, validEscape)) return;
-    uint8_t singleOrPercent[256];
-    for (int c = 0; c < 256; ++c) singleOrPercent[c] = validSingle[c] || c == '%';
-    VectorTables &t = *tables;
-    uint8_t *halves[] = {t.singleHigh, t.singleLow,  t.firstHigh,
-                         t.firstLow,   t.secondHigh, t.secondLow};
-    if (!splitRows(singleOrPercent, 16, 16, t.singleHigh, t.singleLow) ||
-        !splitEscapes(validEscape.data(), &t))
-        return;
-    for (uint8_t *half : halves) std::copy(half, half + 16, half + 16);
-    int filler = 0;
-    while (filler < 256 && (validSingle[filler] || filler == '%')) ++filler;
-    if (filler == 256) return;
-    t.filler = static_cast<uint8_t>(filler);
-    t.usable = tablesAgree(t, validSingle, validEscape);
+bool vectorScanAvailable() {
+#ifdef DFE_VECTOR_SCAN
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
 }
 
 }  // namespace dfe

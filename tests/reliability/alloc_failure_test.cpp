@@ -5,6 +5,7 @@
 // wherever it dropped data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -175,13 +176,8 @@ protected:
             .setList(&Entity::requestCookies, {{"session", "abc%3D"}, {"theme", longText}})
             .setList(&Entity::responseHeaders, {{"Set-Cookie", "id%3D42"}});
         setLoggerCallback(quietLogger);
-        // Small chunks: many calls into libcurl, and failures between them.
-        dfe::setCodecChunkSize(16);
     }
-    void TearDown() override {
-        setLoggerCallback(nullptr);
-        dfe::setCodecChunkSize(dfe::kDefaultCodecChunkSize);
-    }
+    void TearDown() override { setLoggerCallback(nullptr); }
 
     struct Run {
         int32_t result;
@@ -259,6 +255,45 @@ TEST_F(ConversionUnderFailure, ConvertToWhileTheCheckerIsFirstBuilt) {
 TEST_F(ConversionUnderFailure, ConvertTo) { sweep(convertTo); }
 
 TEST_F(ConversionUnderFailure, ConvertFrom) { sweep(convertFrom); }
+
+// Small chunks: many calls into libcurl, and failures between them. A
+// field either converts whole or answers 16 or 32 with nothing handed out.
+TEST_F(ConversionUnderFailure, FieldsInSmallChunks) {
+    using ChunkedConverter = int32_t (*)(const Buffer *, Buffer *, int32_t, size_t);
+    dfe::UrlEncodingFormatChecker::getInstance();  // what it keeps is no leak
+    const int32_t kind = DFE_KIND_REQUEST_BODY;
+    size_t mostReached = 0;
+    for (Buffer Entity::*field : {&Entity::buffer, &Entity::requestBody, &Entity::responseBody,
+                                  &Entity::requestHeadersBlock}) {
+        const Buffer input = in.get()->*field;
+        for (ChunkedConverter convert : {dfe::decodeInChunks, dfe::encodeInChunks}) {
+            Buffer full{nullptr, 0};
+            ASSERT_EQ(convert(&input, &full, kind, 16), kind);
+            const std::string expected = textOf(full);
+            std::free(full.data);
+            size_t reached = sweepAllocations([&](size_t n) {
+                long before = alloc_failure::liveBlocks();
+                Buffer out{nullptr, 0};
+                alloc_failure::arm(n);
+                int32_t result = convert(&input, &out, kind, 16);
+                size_t asked = alloc_failure::disarm();
+                if (result == kind) {
+                    EXPECT_EQ(textOf(out), expected) << "n = " << n;
+                } else {
+                    EXPECT_TRUE(result == DFE_FAULT_INSUFFICIENT_MEMORY ||
+                                result == DFE_FAULT_ENGINE_FAILED)
+                        << "n = " << n << ": " << result;
+                    EXPECT_EQ(out.data, nullptr) << "n = " << n;
+                }
+                std::free(out.data);
+                EXPECT_EQ(alloc_failure::liveBlocks(), before) << "leak at n = " << n;
+                return asked;
+            });
+            mostReached = std::max(mostReached, reached);
+        }
+    }
+    EXPECT_GT(mostReached, 20u);  // the long body takes many calls
+}
 
 TEST_F(ConversionUnderFailure, AllocationsAreReallyCountedAndFailed) {
     setLoggerCallback(nullptr);  // then the output Entity is the first allocation

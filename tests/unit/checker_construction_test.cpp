@@ -19,6 +19,7 @@ using namespace testing_support;
 namespace {
 
 std::atomic<int> escapesUntilFailure{-1};  // -1: never fail
+std::atomic<bool> sevenEscaped{false};  // an escaper off the rule: '7' as "%25"
 
 using EscapeFunction = char *(*)(CURL *, const char *, int);
 
@@ -33,6 +34,7 @@ EscapeFunction realEscape() {
 extern "C" char *curl_easy_escape(CURL *handle, const char *text, int length) {
     int left = escapesUntilFailure.load();
     if (left >= 0 && escapesUntilFailure.fetch_sub(1) == 0) return nullptr;
+    if (sevenEscaped && length == 1 && text[0] == '7') return realEscape()(handle, "%", 1);
     return realEscape()(handle, text, length);
 }
 
@@ -45,6 +47,18 @@ size_t countLines(const std::vector<std::string> &lines, const std::string &want
 }
 
 const char kCtorStart[] = "(Urlencoding) UrlEncodingFormatChecker ctor: start.\n";
+
+// The checker's tables hold the one rule, so an escaper whose tokens do not
+// agree with it leaves the checker unbuilt, and decoding answers 16.
+TEST(CheckerConstruction, AnEscaperOffTheRuleLeavesTheCheckerUnbuilt) {
+    sevenEscaped = true;
+    EXPECT_THROW(dfe::UrlEncodingFormatChecker::getInstance(), dfe::CheckerConstructionError);
+    Buffer in = bufferOf("a"), out{nullptr, 0};
+    EXPECT_EQ(dfe::decodeBuffer(&in, &out, DFE_KIND_BUFFER, nullptr, nullptr),
+              DFE_FAULT_ENGINE_FAILED);
+    EXPECT_EQ(out.data, nullptr);
+    sevenEscaped = false;
+}
 
 // Both cases need the checker unbuilt, so they run in that order in one test.
 TEST(CheckerConstruction, AFailedBuildIsRetriedAndConcurrentFirstUseBuildsOnce) {

@@ -19,10 +19,7 @@ struct Converted {
     bool outputEmpty;  // (null, 0)
 };
 
-Converted run(FieldConverter converter, std::string_view input) {
-    Buffer in = bufferOf(input);
-    Buffer out{nullptr, 0};
-    int32_t result = converter(&in, &out, kKind, nullptr, nullptr);
+Converted outcome(int32_t result, Buffer out) {
     Converted c{result, textOf(out), out.data == nullptr && out.length == 0};
     if (out.data != nullptr) {
         EXPECT_EQ(out.data[out.length], 0) << "output must end in NUL";
@@ -30,6 +27,21 @@ Converted run(FieldConverter converter, std::string_view input) {
     }
     std::free(out.data);
     return c;
+}
+
+Converted run(FieldConverter converter, std::string_view input) {
+    Buffer in = bufferOf(input);
+    Buffer out{nullptr, 0};
+    return outcome(converter(&in, &out, kKind, nullptr, nullptr), out);
+}
+
+using ChunkedConverter = int32_t (*)(const Buffer *, Buffer *, int32_t, size_t);
+
+// With libcurl handed at most `chunk` input bytes a call.
+Converted runInChunks(ChunkedConverter converter, std::string_view input, size_t chunk) {
+    Buffer in = bufferOf(input);
+    Buffer out{nullptr, 0};
+    return outcome(converter(&in, &out, kKind, chunk), out);
 }
 
 struct Case {
@@ -117,35 +129,34 @@ TEST(Codec, RoundTripOfRandomBytesGivesThemBack) {
 // Small chunks reach the edges where the input is handed to libcurl in parts.
 class SmallChunks : public ::testing::Test {
 protected:
-    void SetUp() override { dfe::setCodecChunkSize(4); }
-    void TearDown() override { dfe::setCodecChunkSize(dfe::kDefaultCodecChunkSize); }
+    static Converted decode(std::string_view input) {
+        return runInChunks(dfe::decodeInChunks, input, 4);
+    }
+    static Converted encode(std::string_view input) {
+        return runInChunks(dfe::encodeInChunks, input, 4);
+    }
 };
 
 TEST_F(SmallChunks, EscapesAcrossAChunkEdgeDecodeWhole) {
     for (const char *input : {"ab%41", "a%2Fb%2F", "ab%C3%A9+z", "%2F%2F%2F%2F", "abc+%2B+",
                               "abcd%2F", "abc%2Fd", "ab%2Fcd"}) {
-        std::string expected;
-        {
-            dfe::setCodecChunkSize(dfe::kDefaultCodecChunkSize);
-            expected = run(dfe::decodeBuffer, input).bytes;
-            dfe::setCodecChunkSize(4);
-        }
-        Converted got = run(dfe::decodeBuffer, input);
+        const std::string expected = run(dfe::decodeBuffer, input).bytes;
+        Converted got = decode(input);
         EXPECT_EQ(got.bytes, expected) << input;
     }
-    EXPECT_EQ(run(dfe::decodeBuffer, "abc%2Fdef%3D").bytes, "abc/def=");
+    EXPECT_EQ(decode("abc%2Fdef%3D").bytes, "abc/def=");
 }
 
 TEST_F(SmallChunks, ANulInALaterChunkEndsTheOutput) {
-    Converted got = run(dfe::decodeBuffer, "abcdefgh%00ijkl");
+    Converted got = decode("abcdefgh%00ijkl");
     EXPECT_EQ(got.result, kKind);
     EXPECT_EQ(got.bytes, "abcdefgh");
-    got = run(dfe::encodeBuffer, std::string("abcdefg\0h", 9));
+    got = encode(std::string("abcdefg\0h", 9));
     EXPECT_EQ(got.bytes, "abcdefg%00h");
 }
 
 TEST_F(SmallChunks, AnInvalidTokenInALaterChunkRejectsTheWhole) {
-    Converted got = run(dfe::decodeBuffer, "abcdefgh%00ij kl");
+    Converted got = decode("abcdefgh%00ij kl");
     EXPECT_EQ(got.result, DFE_FAULT_INCORRECT_INPUT_FORMAT);
     EXPECT_TRUE(got.outputEmpty);
 }
@@ -153,11 +164,30 @@ TEST_F(SmallChunks, AnInvalidTokenInALaterChunkRejectsTheWhole) {
 TEST_F(SmallChunks, EncodingIsTheSameInPieces) {
     std::string bytes;
     for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
-    Converted pieces = run(dfe::encodeBuffer, bytes);
-    dfe::setCodecChunkSize(dfe::kDefaultCodecChunkSize);
+    Converted pieces = encode(bytes);
     Converted whole = run(dfe::encodeBuffer, bytes);
     EXPECT_EQ(pieces.bytes, whole.bytes);
     EXPECT_EQ(run(dfe::decodeBuffer, whole.bytes).bytes, bytes);
+}
+
+// What an escaper that also escapes "-._~" gives comes back to the one rule;
+// an escaped '%' followed by "2D" stays as it is.
+TEST(Codec, EscapedMarksAreRestored) {
+    const std::pair<const char *, std::string> cases[] = {
+        {"a%2Db%5Fc%7Ed%2Ee", "a-b_c~d.e"},
+        {"%252D%2D", "%252D-"},
+        {"%2d", "%2d"},
+    };
+    for (const auto &[escaped, expected] : cases) {
+        std::string out(expected.size(), '?');
+        EXPECT_EQ(dfe::copyRestored(escaped, expected.size(), reinterpret_cast<uint8_t *>(&out[0]),
+                                    kKind),
+                  kKind)
+            << escaped;
+        EXPECT_EQ(out, expected) << escaped;
+    }
+    uint8_t room[4];
+    EXPECT_EQ(dfe::copyRestored("%2Dab", 4, room, kKind), DFE_FAULT_ENGINE_FAILED);
 }
 
 TEST(LargeBuffers, EightMegabytesOfEscapedBytesEncode) {

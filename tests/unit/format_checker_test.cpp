@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "urlencoding/url_encoding_format_checker.h"
+#include "urlencoding/url_encoding_format_checker_test_access.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ bool isLetterOrDigit(int c) {
 }
 
 TEST(FormatChecker, TokenSetHoldsLettersDigitsMarksAndEscapesOfTheRest) {
-    const dfe::TokenSet &tokens = checker().validTokens();
+    const dfe::TokenSet &tokens = dfe::UrlEncodingFormatCheckerTestAccess::validTokens(checker());
     char hex[4];
     for (int c = 0; c < 256; ++c) {
         std::snprintf(hex, sizeof hex, "%%%02X", c);
@@ -68,7 +69,7 @@ namespace {
 
 // The token walk done the slow way, one set lookup per token.
 bool referenceScan(const std::string &text, dfe::UrlEncodedScan *out) {
-    const dfe::TokenSet &tokens = checker().validTokens();
+    const dfe::TokenSet &tokens = dfe::UrlEncodingFormatCheckerTestAccess::validTokens(checker());
     size_t i = 0, decoded = 0, firstNul = text.size(), decodedBeforeNul = 0;
     bool plus = false;
     while (i < text.size()) {
@@ -102,11 +103,15 @@ TEST(FormatChecker, ScanAgreesWithTheTokenWalkAcrossBlockEdges) {
         while (text.size() < length) text += pieces[random() % (allValid ? 13 : pieces.size())];
         dfe::UrlEncodedScan expected{};
         bool valid = referenceScan(text, &expected);
-        // scanField walks short texts byte by byte: the same answers.
-        for (bool field : {false, true}) {
+        // scanField walks short texts byte by byte, and the token walk runs
+        // where the vector scan cannot: the same answers.
+        for (int way = 0; way < 3; ++way) {
             dfe::UrlEncodedScan got{};
-            ASSERT_EQ(field ? checker().scanField(text, &got) : checker().scan(text, &got), valid)
-                << text;
+            const bool answer =
+                way == 0   ? checker().scan(text, &got)
+                : way == 1 ? checker().scanField(text, &got)
+                           : dfe::UrlEncodingFormatCheckerTestAccess::walkTokens(checker(), text, &got);
+            ASSERT_EQ(answer, valid) << text;
             if (!valid) continue;
             ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
             ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;
