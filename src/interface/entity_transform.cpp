@@ -1,8 +1,11 @@
 #include "interface/entity_transform.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "common/failure_report.h"
+#include "common/fault_guard.h"
+#include "common/host_log.h"
 #include "urlencoding/url_codec.h"
 
 namespace dfe {
@@ -21,14 +24,14 @@ constexpr size_t kRetryApartAbove = 64 * 1024;
 // information, which the undefined-behaviour sanitizer would look up.
 __attribute__((no_sanitize("vptr"))) bool askReporter(ConversionReporter *reporter,
                                                      int32_t result) {
-    try {
-        return reporter->shouldReport(result);
-    } catch (...) {
-        return false;  // a reporter that throws asks for nothing
-    }
+    return reporter->shouldReport(result);
 }
 
 bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
+
+struct FreeBytes {
+    void operator()(uint8_t *bytes) const { std::free(bytes); }
+};
 
 // Decoding never lengthens a text, so the input's length bounds the output
 // before the check has run; the check and the unescape then go in one pass.
@@ -179,19 +182,23 @@ private:
         bool apart = false;
         uint8_t *bytes = destination(in, plan, &apart);
         if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+        // Bytes of their own are freed unless handed out, thrown past or not.
+        std::unique_ptr<uint8_t, FreeBytes> ownBytes(apart ? bytes : nullptr);
         result = Codec::write(in, plan, bytes, kind, &scratch_);
-        if (result != kind) {
-            if (apart) std::free(bytes);
-            return result;
+        if (result != kind) return result;
+        if (apart) {
+            ownBytes.release();
+            block_.ownBlockHandedOut();
         }
-        if (apart) block_.ownBlockHandedOut();
         out->data = bytes;
         out->length = static_cast<uint32_t>(Codec::length(plan));
         return kind;
     }
 
+    // Whatever one Buffer's conversion throws becomes that Buffer's fault;
+    // the fields after it still convert.
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
-        const int32_t result = convertBuffer(out, in, kind);
+        const int32_t result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
     }
@@ -258,12 +265,12 @@ int32_t finishConversionContext(void *) { return 0; }
 
 void reportFieldResult(const Buffer *input, int32_t kind, int32_t result,
                        ConversionReporter *reporter) {
-    if (reporter == nullptr || !askReporter(reporter, result)) return;
-    try {
-        writeFailureReport(input, kind, result);
-    } catch (...) {
-        // A report that cannot be written must not change the conversion.
-    }
+    if (reporter == nullptr) return;
+    // A reporter that throws asks for nothing, and a report that cannot be
+    // written does not change the conversion.
+    ignoringExceptions([&] {
+        if (askReporter(reporter, result)) writeFailureReport(input, kind, result);
+    });
 }
 
 int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction direction,
@@ -272,6 +279,15 @@ int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction dire
     if (direction == Direction::Decode)
         return transformWith<Decoder>(*entity, outEntity, hostContext, reporter);
     return transformWith<Encoder>(*entity, outEntity, hostContext, reporter);
+}
+
+int32_t convertEntity(const Entity *entity, Entity **outEntity, Direction direction,
+                      void *hostContext, ConversionReporter *reporter) {
+    if (direction == Direction::Encode)
+        logTrace("(common code) convertFrom: transformEntity address: [%p], encodeBuffer address: "
+                 "[%p].\n",
+                 reinterpret_cast<void *>(&transformEntity), reinterpret_cast<void *>(&encodeBuffer));
+    return transformEntity(entity, outEntity, direction, hostContext, reporter);
 }
 
 }  // namespace dfe
