@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/entity_fields.h"
 #include "common/failure_report.h"
 #include "common/fault_guard.h"
 #include "common/host_log.h"
@@ -65,28 +66,6 @@ struct Encoder {
     }
 };
 
-struct BufferField {
-    Buffer Entity::*field;
-    int32_t kind;
-};
-const BufferField kBufferFields[] = {
-    {&Entity::buffer, DFE_KIND_BUFFER},
-    {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-    {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-    {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-    {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-    {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
-};
-struct ListField {
-    PairList Entity::*field;
-    int32_t kind;
-};
-const ListField kListFields[] = {
-    {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
-    {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
-    {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
-};
-
 size_t countPairs(const PairList list) {
     size_t n = 0;
     if (list != nullptr)
@@ -109,9 +88,9 @@ public:
     // The first pass: what every field will take.
     Layout measure(const Entity &in) {
         Layout layout;
-        for (const BufferField &f : kBufferFields) layout.convertedBytes += reserve(in.*f.field);
-        for (const ListField &f : kListFields) {
-            const PairList list = in.*f.field;
+        for (const EntityField &f : kConvertedBuffers) layout.convertedBytes += reserve(in.*f.buffer);
+        for (const EntityField &f : kConvertedLists) {
+            const PairList list = in.*f.list;
             const size_t n = countPairs(list);
             if (n == 0) continue;
             layout.recordBytes += (n + 1) * sizeof(NameValuePair *) + n * sizeof(ConvertedPair);
@@ -135,9 +114,10 @@ public:
     int32_t convert(const Entity &in) {
         Entity *out = block_.entity();
         int32_t result = 0;
-        for (const BufferField &f : kBufferFields)
-            result |= convertField(&(out->*f.field), in.*f.field, f.kind);
-        for (const ListField &f : kListFields) result |= convertList(f.kind, in.*f.field, &(out->*f.field));
+        for (const EntityField &f : kConvertedBuffers)
+            result |= convertField(&(out->*f.buffer), in.*f.buffer, f.kind);
+        for (const EntityField &f : kConvertedLists)
+            result |= convertList(f.kind, in.*f.list, &(out->*f.list));
         return result;
     }
 
