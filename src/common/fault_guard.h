@@ -11,30 +11,30 @@
 
 namespace dfe {
 
-// An entry point answering a call result: no memory answers 32, anything
-// else 4.
+// Runs body: running out of memory answers 32, any other exception
+// `otherwise`.
 template <typename Body>
-int32_t callResultOf(Body &&body) noexcept {
+int32_t resultOrFault(int32_t otherwise, Body &&body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc &) {
         return DFE_FAULT_INSUFFICIENT_MEMORY;
     } catch (...) {
-        return DFE_FAULT_INTERNAL_ERROR;
+        return otherwise;
     }
 }
 
-// The conversion of one Buffer: no memory answers 32, anything else (a
-// format checker that could not be built, say) 16.
+// An entry point answering a call result: 32, or 4 for anything else.
+template <typename Body>
+int32_t callResultOf(Body &&body) noexcept {
+    return resultOrFault(DFE_FAULT_INTERNAL_ERROR, body);
+}
+
+// The conversion of one Buffer: 32, or 16 for anything else (a format
+// checker that could not be built, say).
 template <typename Body>
 int32_t fieldResultOf(Body &&body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc &) {
-        return DFE_FAULT_INSUFFICIENT_MEMORY;
-    } catch (...) {
-        return DFE_FAULT_ENGINE_FAILED;
-    }
+    return resultOrFault(DFE_FAULT_ENGINE_FAILED, body);
 }
 
 // A step whose failure changes nothing the host sees: an entry point that
