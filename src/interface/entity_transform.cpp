@@ -162,7 +162,8 @@ private:
         bool apart = false;
         uint8_t *bytes = destination(in, plan, &apart);
         if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-        // Bytes of their own are freed unless handed out, thrown past or not.
+        // Bytes allocated apart are freed unless handed out, also when the
+        // write throws.
         std::unique_ptr<uint8_t, FreeBytes> ownBytes(apart ? bytes : nullptr);
         result = Codec::write(in, plan, bytes, kind, &scratch_);
         if (result != kind) return result;
