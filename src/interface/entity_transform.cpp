@@ -151,7 +151,9 @@ private:
         return block_.takeBytes(Codec::length(plan) + 1);
     }
 
-    int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
+    // Out of line: inlined into convertField's guard it made a conversion of
+    // short fields about 5% slower.
+    __attribute__((noinline)) int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
         const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
         // Most of an Entity's Buffers are empty: answered here, without a
         // call into the codec.
