@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/entity_fields.h"
 #include "fuzz_support.h"
 #include "url_reference.h"
 
@@ -51,15 +52,10 @@ class FuzzedEntity {
 public:
     explicit FuzzedEntity(FuzzedDataProvider &fuzz) : fuzz_(fuzz) {
         std::memset(&entity, 0, sizeof entity);
-        for (PairList Entity::*list : kLists) entity.*list = makeList();
-        for (Buffer Entity::*field : kBuffers) entity.*field = makeBuffer();
+        for (const dfe::EntityField &f : dfe::kEntityLists) entity.*f.list = makeList();
+        for (const dfe::EntityField &f : dfe::kEntityBuffers) entity.*f.buffer = makeBuffer();
     }
 
-    static constexpr PairList Entity::*kLists[] = {&Entity::requestHeaders, &Entity::requestCookies,
-                                                   &Entity::responseHeaders, &Entity::spareList};
-    static constexpr Buffer Entity::*kBuffers[] = {
-        &Entity::requestBody,  &Entity::responseBody,        &Entity::searchPath,
-        &Entity::buffer,       &Entity::requestHeadersBlock, &Entity::responseHeadersBlock};
     Entity entity;
 
 private:
@@ -96,24 +92,6 @@ private:
     std::deque<NameValuePair> pairs_;
     std::deque<std::vector<NameValuePair *>> lists_;
 };
-
-struct ListKind {
-    PairList Entity::*field;
-    int32_t kind;
-};
-const ListKind kListKinds[] = {{&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
-                               {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
-                               {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER}};
-struct BufferKind {
-    Buffer Entity::*field;
-    int32_t kind;
-};
-const BufferKind kBufferKinds[] = {{&Entity::buffer, DFE_KIND_BUFFER},
-                                   {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-                                   {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-                                   {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-                                   {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-                                   {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK}};
 
 // What one direction of the codec makes of a Buffer: the output bytes, or
 // nothing with the fault the converter answers.
@@ -180,12 +158,12 @@ void convertAndCheck(const Entity &in, Conversion convert, Reference reference, 
 
     int32_t expected = 0;
     size_t buffers = 0;
-    for (const BufferKind &f : kBufferKinds) {
-        expected |= checkField(in.*f.field, out->*f.field, f.kind, reference);
+    for (const dfe::EntityField &f : dfe::kConvertedBuffers) {
+        expected |= checkField(in.*f.buffer, out->*f.buffer, f.kind, reference);
         ++buffers;
     }
-    for (const ListKind &l : kListKinds)
-        expected |= checkList(in.*l.field, out->*l.field, l.kind, reference, buffers);
+    for (const dfe::EntityField &f : dfe::kConvertedLists)
+        expected |= checkList(in.*f.list, out->*f.list, f.kind, reference, buffers);
     FUZZ_CHECK(out->spareList == nullptr);
     FUZZ_CHECK(result == expected);
     FUZZ_CHECK(reporter.asked == buffers);

@@ -1,4 +1,5 @@
-// The two entry points through which the host names the extension's settings.
+// The directory and the file through which the host names the extension's
+// settings.
 #include "common/extension_settings.h"
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <new>
 
 #include "common/custom_settings_holder.h"
-#include "common/export.h"
 #include "common/host_log.h"
 
 namespace dfe {
@@ -19,15 +19,6 @@ constexpr size_t kMaxSettingsPathLength = 2047;
 
 // Our own copy: the host's text need not outlive the call that gave it.
 std::unique_ptr<char[]> configurationDir;
-
-void storeConfigurationDir(const char *directory) {
-    configurationDir.reset();
-    if (directory == nullptr) return;
-    size_t size = std::strlen(directory) + 1;
-    // Without memory for the copy there is no directory, rather than a stale one.
-    configurationDir.reset(new (std::nothrow) char[size]);
-    if (configurationDir) std::memcpy(configurationDir.get(), directory, size);
-}
 
 // The whole path, never cut: a cut path can name a different file. Empty
 // only when the formatter cannot count it, for texts beyond any path's size.
@@ -43,7 +34,17 @@ ByteString composeSettingsPath(const char *directory, const char *fileName) {
 
 }  // namespace
 
+void storeConfigurationDir(const char *directory) {
+    configurationDir.reset();
+    if (directory == nullptr) return;
+    size_t size = std::strlen(directory) + 1;
+    // Without memory for the copy there is no directory, rather than a stale one.
+    configurationDir.reset(new (std::nothrow) char[size]);
+    if (configurationDir) std::memcpy(configurationDir.get(), directory, size);
+}
+
 void internalSetExtensionSettings(const char *fileName) {
+    logTrace(kSetExtensionSettingsStart);
     const char *directory = configurationDir.get();
     const ByteString path = composeSettingsPath(directory, fileName);
     CustomSettingsHolder &holder = CustomSettingsHolder::getInstance();
@@ -56,21 +57,3 @@ void internalSetExtensionSettings(const char *fileName) {
 }
 
 }  // namespace dfe
-
-// No exception may reach the host: whatever escapes, running out of memory
-// in the holder's load among them, ends the call quietly, after the holder
-// has ended what it started.
-DFE_EXPORT void setConfigurationDir(const char *directory) {
-    try {
-        dfe::storeConfigurationDir(directory);
-    } catch (...) {
-    }
-}
-
-DFE_EXPORT void setExtensionSettings(const char *fileName) {
-    try {
-        dfe::logTrace(dfe::kSetExtensionSettingsStart);
-        dfe::internalSetExtensionSettings(fileName);
-    } catch (...) {
-    }
-}

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/fault_guard.h"
+
 namespace dfe {
 namespace {
 
@@ -12,6 +14,8 @@ constexpr size_t kFirstLineBufferSize = 2048;
 std::atomic<LoggerCallback> loggerSlot{nullptr};
 
 }  // namespace
+
+void setLogger(LoggerCallback logger) { loggerSlot.store(logger, std::memory_order_release); }
 
 bool loggerRegistered() { return loggerSlot.load(std::memory_order_acquire) != nullptr; }
 
@@ -29,11 +33,7 @@ void writeLog(int32_t level, const char *format, va_list arguments) {
         int written = std::vsnprintf(line, size, format, pass);
         va_end(pass);
         if (written >= 0 && static_cast<size_t>(written) < size) {
-            try {
-                logger(level, kModuleName, line);
-            } catch (...) {
-                // The host's own failure is not ours to pass back through it.
-            }
+            ignoringExceptions([&] { logger(level, kModuleName, line); });
             std::free(line);
             return;
         }
@@ -58,7 +58,3 @@ void logError(const char *format, ...) {
 }
 
 }  // namespace dfe
-
-extern "C" __attribute__((visibility("default"))) void setLoggerCallback(LoggerCallback logger) {
-    dfe::loggerSlot.store(logger, std::memory_order_release);
-}

@@ -17,6 +17,9 @@ constexpr const char kModuleName[] = "URL encoding DFE";
 constexpr const char kNullText[] = "(null)";
 inline const char *textOrNull(const char *text) { return text != nullptr ? text : kNullText; }
 
+// Replaces the registered logger; null switches logging off.
+void setLogger(LoggerCallback logger);
+
 // True when a logger is registered; lets callers skip work done only for a line.
 bool loggerRegistered();
 

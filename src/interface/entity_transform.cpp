@@ -1,8 +1,12 @@
 #include "interface/entity_transform.h"
 
 #include <cstdlib>
+#include <memory>
 
+#include "common/entity_fields.h"
 #include "common/failure_report.h"
+#include "common/fault_guard.h"
+#include "common/host_log.h"
 #include "urlencoding/url_codec.h"
 
 namespace dfe {
@@ -21,14 +25,14 @@ constexpr size_t kRetryApartAbove = 64 * 1024;
 // information, which the undefined-behaviour sanitizer would look up.
 __attribute__((no_sanitize("vptr"))) bool askReporter(ConversionReporter *reporter,
                                                      int32_t result) {
-    try {
-        return reporter->shouldReport(result);
-    } catch (...) {
-        return false;  // a reporter that throws asks for nothing
-    }
+    return reporter->shouldReport(result);
 }
 
 bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
+
+struct FreeBytes {
+    void operator()(uint8_t *bytes) const { std::free(bytes); }
+};
 
 // Decoding never lengthens a text, so the input's length bounds the output
 // before the check has run; the check and the unescape then go in one pass.
@@ -62,28 +66,6 @@ struct Encoder {
     }
 };
 
-struct BufferField {
-    Buffer Entity::*field;
-    int32_t kind;
-};
-const BufferField kBufferFields[] = {
-    {&Entity::buffer, DFE_KIND_BUFFER},
-    {&Entity::requestBody, DFE_KIND_REQUEST_BODY},
-    {&Entity::responseBody, DFE_KIND_RESPONSE_BODY},
-    {&Entity::searchPath, DFE_KIND_SEARCH_PATH},
-    {&Entity::requestHeadersBlock, DFE_KIND_REQUEST_HEADERS_BLOCK},
-    {&Entity::responseHeadersBlock, DFE_KIND_RESPONSE_HEADERS_BLOCK},
-};
-struct ListField {
-    PairList Entity::*field;
-    int32_t kind;
-};
-const ListField kListFields[] = {
-    {&Entity::requestHeaders, DFE_KIND_REQUEST_HEADER},
-    {&Entity::requestCookies, DFE_KIND_REQUEST_COOKIES},
-    {&Entity::responseHeaders, DFE_KIND_RESPONSE_HEADER},
-};
-
 size_t countPairs(const PairList list) {
     size_t n = 0;
     if (list != nullptr)
@@ -106,9 +88,9 @@ public:
     // The first pass: what every field will take.
     Layout measure(const Entity &in) {
         Layout layout;
-        for (const BufferField &f : kBufferFields) layout.convertedBytes += reserve(in.*f.field);
-        for (const ListField &f : kListFields) {
-            const PairList list = in.*f.field;
+        for (const EntityField &f : kConvertedBuffers) layout.convertedBytes += reserve(in.*f.buffer);
+        for (const EntityField &f : kConvertedLists) {
+            const PairList list = in.*f.list;
             const size_t n = countPairs(list);
             if (n == 0) continue;
             layout.recordBytes += (n + 1) * sizeof(NameValuePair *) + n * sizeof(ConvertedPair);
@@ -132,9 +114,10 @@ public:
     int32_t convert(const Entity &in) {
         Entity *out = block_.entity();
         int32_t result = 0;
-        for (const BufferField &f : kBufferFields)
-            result |= convertField(&(out->*f.field), in.*f.field, f.kind);
-        for (const ListField &f : kListFields) result |= convertList(f.kind, in.*f.field, &(out->*f.field));
+        for (const EntityField &f : kConvertedBuffers)
+            result |= convertField(&(out->*f.buffer), in.*f.buffer, f.kind);
+        for (const EntityField &f : kConvertedLists)
+            result |= convertList(f.kind, in.*f.list, &(out->*f.list));
         return result;
     }
 
@@ -168,7 +151,9 @@ private:
         return block_.takeBytes(Codec::length(plan) + 1);
     }
 
-    int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
+    // Out of line: inlined into convertField's guard it made a conversion of
+    // short fields about 5% slower.
+    __attribute__((noinline)) int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
         const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
         // Most of an Entity's Buffers are empty: answered here, without a
         // call into the codec.
@@ -179,19 +164,24 @@ private:
         bool apart = false;
         uint8_t *bytes = destination(in, plan, &apart);
         if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+        // Bytes allocated apart are freed unless handed out, also when the
+        // write throws.
+        std::unique_ptr<uint8_t, FreeBytes> ownBytes(apart ? bytes : nullptr);
         result = Codec::write(in, plan, bytes, kind, &scratch_);
-        if (result != kind) {
-            if (apart) std::free(bytes);
-            return result;
+        if (result != kind) return result;
+        if (apart) {
+            ownBytes.release();
+            block_.ownBlockHandedOut();
         }
-        if (apart) block_.ownBlockHandedOut();
         out->data = bytes;
         out->length = static_cast<uint32_t>(Codec::length(plan));
         return kind;
     }
 
+    // Whatever one Buffer's conversion throws becomes that Buffer's fault;
+    // the fields after it still convert.
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
-        const int32_t result = convertBuffer(out, in, kind);
+        const int32_t result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
     }
@@ -258,12 +248,12 @@ int32_t finishConversionContext(void *) { return 0; }
 
 void reportFieldResult(const Buffer *input, int32_t kind, int32_t result,
                        ConversionReporter *reporter) {
-    if (reporter == nullptr || !askReporter(reporter, result)) return;
-    try {
-        writeFailureReport(input, kind, result);
-    } catch (...) {
-        // A report that cannot be written must not change the conversion.
-    }
+    if (reporter == nullptr) return;
+    // A reporter that throws asks for nothing, and a report that cannot be
+    // written does not change the conversion.
+    ignoringExceptions([&] {
+        if (askReporter(reporter, result)) writeFailureReport(input, kind, result);
+    });
 }
 
 int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction direction,
@@ -272,6 +262,15 @@ int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction dire
     if (direction == Direction::Decode)
         return transformWith<Decoder>(*entity, outEntity, hostContext, reporter);
     return transformWith<Encoder>(*entity, outEntity, hostContext, reporter);
+}
+
+int32_t convertEntity(const Entity *entity, Entity **outEntity, Direction direction,
+                      void *hostContext, ConversionReporter *reporter) {
+    if (direction == Direction::Encode)
+        logTrace("(common code) convertFrom: transformEntity address: [%p], encodeBuffer address: "
+                 "[%p].\n",
+                 reinterpret_cast<void *>(&transformEntity), reinterpret_cast<void *>(&encodeBuffer));
+    return transformEntity(entity, outEntity, direction, hostContext, reporter);
 }
 
 }  // namespace dfe

@@ -17,6 +17,11 @@ enum class Direction { Decode, Encode };
 int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction direction,
                         void *hostContext, ConversionReporter *reporter);
 
+// What convertTo (Decode) and convertFrom (Encode) run: convertFrom first
+// writes a trace line naming the transform and its converter.
+int32_t convertEntity(const Entity *entity, Entity **outEntity, Direction direction,
+                      void *hostContext, ConversionReporter *reporter);
+
 // Asks the reporter about one Buffer's result and, when it says so, writes
 // the failure report. Runs after every single Buffer conversion.
 void reportFieldResult(const Buffer *input, int32_t kind, int32_t result,

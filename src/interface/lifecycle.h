@@ -1,4 +1,4 @@
-// Internals of the lifecycle entry points, reachable by tests.
+// The per-process and per-use steps behind the lifecycle entry points.
 #ifndef DFE_INTERFACE_LIFECYCLE_H
 #define DFE_INTERFACE_LIFECYCLE_H
 
@@ -8,11 +8,16 @@
 
 namespace dfe {
 
-// The URL-encoding part of perProcessInit: builds the format checker.
+// The URL-encoding part of perProcessInit: builds the format checker, or
+// leaves it to the first decode that needs it. Answers 0.
 int32_t internalPerProcessInit();
 
-HostCallback storedConvertToCallback();
-HostCallback storedConvertFromCallback();
+// The per-use start: one trace line. Answers 0.
+int32_t startUse();
+
+// The host's callbacks are kept and never called.
+void storeConvertToCallback(HostCallback callback);
+void storeConvertFromCallback(HostCallback callback);
 
 }  // namespace dfe
 

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+
+#include "common/entity_fields.h"
 
 namespace dfe {
 namespace {
@@ -11,11 +12,11 @@ static_assert(sizeof(BlockTrailer) % alignof(ConvertedPair) == 0,
               "the parts after the trailer stay aligned");
 
 bool anyFieldSet(const Entity *e) {
-    return e->requestHeaders != nullptr || e->requestCookies != nullptr ||
-           e->responseHeaders != nullptr || e->spareList != nullptr ||
-           e->requestBody.data != nullptr || e->responseBody.data != nullptr ||
-           e->searchPath.data != nullptr || e->buffer.data != nullptr ||
-           e->requestHeadersBlock.data != nullptr || e->responseHeadersBlock.data != nullptr;
+    for (const EntityField &f : kEntityLists)
+        if (e->*f.list != nullptr) return true;
+    for (const EntityField &f : kEntityBuffers)
+        if ((e->*f.buffer).data != nullptr) return true;
+    return false;
 }
 
 // Frees what lies outside the block [start, start + bytes).
@@ -70,14 +71,8 @@ void releaseEntity(Entity *entity) {
         const BlockTrailer *trailer = reinterpret_cast<const BlockTrailer *>(entity + 1);
         if (trailer->ownBlocks != 0) {
             const ApartFreer freer(entity, trailer->bytes);
-            freer.freeList(&entity->requestHeaders);
-            freer.freeList(&entity->requestCookies);
-            freer.freeList(&entity->spareList);
-            freer.freeList(&entity->responseHeaders);
-            for (Buffer *b : {&entity->requestBody, &entity->responseBody, &entity->searchPath,
-                              &entity->buffer, &entity->requestHeadersBlock,
-                              &entity->responseHeadersBlock})
-                freer.freeBuffer(b);
+            for (const EntityField &f : kEntityLists) freer.freeList(&(entity->*f.list));
+            for (const EntityField &f : kEntityBuffers) freer.freeBuffer(&(entity->*f.buffer));
         }
     }
     std::free(entity);

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "common/custom_settings_holder_test_access.h"
+#include "common/extension_settings.h"
+#include "common/fault_guard.h"
+#include "common/host_log.h"
 #include "expected_lines.h"
 #include "fake_platform.h"
 #include "support/alloc_failure.h"
@@ -18,6 +21,13 @@ namespace {
 using dfe::CustomSettingsHolder;
 using Access = dfe::CustomSettingsHolderTestAccess;
 using Lines = std::vector<std::string>;
+
+// What the settings entry points run; only the holder's sources are linked
+// here, not the rest of the plug-in.
+void setConfigurationDirectory(const char *directory) { dfe::storeConfigurationDir(directory); }
+void setSettingsFile(const char *fileName) {
+    dfe::ignoringExceptions([&] { dfe::internalSetExtensionSettings(fileName); });
+}
 
 constexpr char kPath[] = "/cfg/extensions/Settings/fake.ini";
 constexpr char kFallbackDir[] = "/opt/host/bin/../DfeConfig/extensions/Settings/";
@@ -53,7 +63,7 @@ protected:
     void SetUp() override { resetPlatform(); }
 
     CustomSettingsHolder &holder = CustomSettingsHolder::getInstance();
-    LogCapture log{setLoggerCallback};
+    LogCapture log{dfe::setLogger};
 };
 
 struct StopCase {
@@ -148,15 +158,15 @@ TEST_F(FakePlatformSettingsTest, SectionReturnedLaterWins) {
 }
 
 TEST_F(FakePlatformSettingsTest, MemoryRunningOutEndsEverythingAndKeepsEarlierPairs) {
-    setConfigurationDir("/cfg");
+    setConfigurationDirectory("/cfg");
     fake::platform().sections = {{{{"oomEarlierKey", "1"}}}};
-    setExtensionSettings("fake.ini");
+    setSettingsFile("fake.ini");
     fake::platform().sections = {
         {{{"oomKeptKey", "2"}, {"oomFailingKey", "3", true}, {"oomLaterKey", "4"}}},
         {{{"oomNextSectionKey", "5"}}}};
     log.clear();
 
-    setExtensionSettings("fake.ini");
+    setSettingsFile("fake.ini");
 
     EXPECT_TRUE(alloc_failure::taken());
     Lines lines = expected::loadedLines(kPath);
@@ -197,10 +207,10 @@ TEST_F(FakePlatformSettingsTest, UnusableNamesTakeTheRoadOfAMissingFileWithoutAL
         SCOPED_TRACE(c.label);
         resetPlatform();
         fake::platform().existingFiles = {kPath, c.shown, longPath.substr(0, 2047)};
-        setConfigurationDir(c.directory);
+        setConfigurationDirectory(c.directory);
         log.clear();
 
-        setExtensionSettings(c.nullFileName ? nullptr : c.fileName.c_str());
+        setSettingsFile(c.nullFileName ? nullptr : c.fileName.c_str());
 
         EXPECT_EQ(log.texts(), expected::notFoundLines(c.shown));
         EXPECT_EQ(log.lines().back().level, 2);

@@ -65,7 +65,9 @@ private:
 };
 
 // The six Buffer fields and the three lists of an Entity with the kinds
-// they convert under, in the order a conversion visits them.
+// they convert under, in the order a conversion visits them. Written out
+// here on purpose, apart from the plug-in's own table (entity_fields.h), so
+// that the tests check that table instead of repeating it.
 const std::pair<Buffer Entity::*, int32_t> kBufferFields[] = {
     {&Entity::buffer, DFE_KIND_BUFFER},
     {&Entity::requestBody, DFE_KIND_REQUEST_BODY},

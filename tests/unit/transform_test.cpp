@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "interface/entity_transform.h"
 #include "support/entity_builder.h"
 
@@ -172,6 +174,52 @@ TEST(Release, AcceptsNullAndAZeroedEntity) {
     dfe::releaseEntity(nullptr);
     auto *zeroed = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
     dfe::releaseEntity(zeroed);
+}
+
+// A host's reporter or logger that throws changes nothing of a conversion:
+// every Buffer is still asked about in turn, and results and outputs are
+// those of a host that has neither.
+class ThrowingReporter : public ConversionReporter {
+public:
+    explicit ThrowingReporter(bool throws) : throws_(throws) {}
+    bool shouldReport(int32_t) override {
+        ++asked;
+        if (throws_) throw std::runtime_error("reporter");
+        return true;
+    }
+    int asked = 0;
+
+private:
+    bool throws_;
+};
+
+void throwingLogger(int32_t, const char *, const char *) { throw std::runtime_error("logger"); }
+
+TEST(Transform, AHostReporterOrLoggerThatThrowsChangesNothing) {
+    EntityBuilder in;
+    in.set(&Entity::requestBody, "a+b")
+        .set(&Entity::searchPath, "%zz")
+        .setList(&Entity::requestHeaders, {{"Accept", "a%2Fb"}});
+    using Conversion = int32_t (*)(const Entity *, Entity **, void *, ConversionReporter *);
+    for (Conversion convert : {convertTo, convertFrom}) {
+        for (bool reporterThrows : {true, false}) {
+            Entity *quiet = nullptr;
+            const int32_t expected = convert(in.get(), &quiet, nullptr, nullptr);
+            ThrowingReporter reporter(reporterThrows);
+            Entity *out = nullptr;
+            setLoggerCallback(throwingLogger);
+            const int32_t result = convert(in.get(), &out, nullptr, &reporter);
+            setLoggerCallback(nullptr);
+            EXPECT_EQ(result, expected);
+            EXPECT_EQ(reporter.asked, 8);  // six Buffer fields, one name, one value
+            for (const auto &f : kBufferFields)
+                EXPECT_EQ(textOf(out->*f.first), textOf(quiet->*f.first));
+            EXPECT_EQ(textOf(convertedAt(out->requestHeaders, 0).value),
+                      textOf(convertedAt(quiet->requestHeaders, 0).value));
+            release(out);
+            release(quiet);
+        }
+    }
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/raw_mode.cpp
 )
 # The plug-in is only ever dlopen'ed: the public header and the names of the
-# result bits are all of it that is built in.
+# result bits and Entity fields are all of it that is built in.
 target_include_directories(dfe_convert_core PUBLIC ${PROJECT_SOURCE_DIR}/include ${DFE_CONVERT_DIR})
 target_link_libraries(dfe_convert_core PUBLIC
-  dfe_code_names nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
+  dfe_contract_names nlohmann_json::nlohmann_json simdjson::simdjson Threads::Threads ${CMAKE_DL_LIBS})
 target_compile_definitions(dfe_convert_core PUBLIC DFE_VERSION="${PROJECT_VERSION}")
 
 # The default plug-in: the installed one beside the installed program, found

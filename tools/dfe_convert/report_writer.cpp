@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "entity_fields.h"
 #include "result_names.h"
 
 namespace dfe_convert {
@@ -105,12 +106,17 @@ void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conver
     json.key("parametersResult");
     if (c.parametersResult) writeResult(json, *c.parametersResult);
     else json.null();
-    writeList(json, c, "requestHeaders", c.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
-    writeList(json, c, "requestCookies", c.requestCookies, exchange.requestCookies, kRequestCookiesPath);
-    writeBuffer(json, c, fieldNamed("requestBody"));
-    writeList(json, c, "responseHeaders", c.responseHeaders, exchange.responseHeaders, kResponseHeadersPath);
-    for (const char *name : {"responseBody", "searchPath", "buffer", "requestHeadersBlock", "responseHeadersBlock"})
-        writeBuffer(json, c, fieldNamed(name));
+    // The parts of the Entity in its order; the spare list is never filled.
+    for (const dfe::EntityField &f : dfe::kEntityFields) {
+        if (f.buffer != nullptr)
+            writeBuffer(json, c, fieldNamed(f.name));
+        else if (f.list == &Entity::requestHeaders)
+            writeList(json, c, f.name, c.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
+        else if (f.list == &Entity::requestCookies)
+            writeList(json, c, f.name, c.requestCookies, exchange.requestCookies, kRequestCookiesPath);
+        else if (f.list == &Entity::responseHeaders)
+            writeList(json, c, f.name, c.responseHeaders, exchange.responseHeaders, kResponseHeadersPath);
+    }
     json.key("queryString");
     writePairs(json, c, c.query, entry.queryParameters, kQueryPath);
     json.key("postData");
