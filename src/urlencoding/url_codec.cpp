@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 #include <string_view>
 
+#include "common/fault_guard.h"
 #include "urlencoding/replace_all.h"
 #include "urlencoding/url_encoding_format_checker.h"
 #include "urlencoding/url_rule.h"
@@ -129,18 +129,16 @@ bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *
 
 int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
-    try {
+    // Building the checker may throw; a checker that cannot be built is an
+    // engine failure of this field.
+    return fieldResultOf([&]() -> int32_t {
         std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
         UrlEncodedScan scan{};
         if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan))
             return DFE_FAULT_INCORRECT_INPUT_FORMAT;
         *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
         return kind;
-    } catch (const std::bad_alloc &) {
-        return DFE_FAULT_INSUFFICIENT_MEMORY;
-    } catch (...) {
-        return DFE_FAULT_ENGINE_FAILED;  // the checker could not be built
-    }
+    });
 }
 
 int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
@@ -170,19 +168,17 @@ int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
 }
 
 int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
-    try {
+    return fieldResultOf([&]() -> int32_t {
         const std::string text = restoreUnreserved(escaped);
         if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
         std::memcpy(out, text.data(), length);
         return kind;
-    } catch (const std::bad_alloc &) {
-        return DFE_FAULT_INSUFFICIENT_MEMORY;
-    }
+    });
 }
 
 int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
                              size_t chunk) {
-    try {
+    return fieldResultOf([&]() -> int32_t {
         const size_t n = input->length;
         size_t written = 0;
         for (size_t from = 0; from < n; from += chunk) {
@@ -195,11 +191,7 @@ int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, i
         if (written != length) return DFE_FAULT_ENGINE_FAILED;
         out[length] = 0;
         return kind;
-    } catch (const std::bad_alloc &) {
-        return DFE_FAULT_INSUFFICIENT_MEMORY;
-    } catch (...) {
-        return DFE_FAULT_ENGINE_FAILED;
-    }
+    });
 }
 
 int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
