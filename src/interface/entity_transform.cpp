@@ -115,7 +115,7 @@ public:
         Entity *out = block_.entity();
         int32_t result = 0;
         for (const EntityField &f : kConvertedBuffers)
-            result |= convertField(&(out->*f.buffer), in.*f.buffer, f.kind);
+            result |= convertBufferField(&(out->*f.buffer), in.*f.buffer, f.kind);
         for (const EntityField &f : kConvertedLists)
             result |= convertList(f.kind, in.*f.list, &(out->*f.list));
         return result;
@@ -184,6 +184,17 @@ private:
         const int32_t result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
+    }
+
+    // Most of an Entity's Buffer fields are empty: answered here, without
+    // the guard and the call. List fields keep the one path, where the
+    // extra test cost more than it saved.
+    int32_t convertBufferField(Buffer *out, const Buffer &in, int32_t kind) {
+        if (!isEmpty(in)) return convertField(out, in, kind);
+        if constexpr (Codec::kCountsWhileMeasuring) ++converted_;
+        if (reporter_ != nullptr)
+            reportFieldResult(&in, kind, DFE_FAULT_EMPTY_ENTITY_FIELD, reporter_);
+        return DFE_FAULT_EMPTY_ENTITY_FIELD;
     }
 
     int32_t convertList(int32_t kind, const PairList in, PairList *outSlot) {
