@@ -115,7 +115,7 @@ public:
         Entity *out = block_.entity();
         int32_t result = 0;
         for (const EntityField &f : kConvertedBuffers)
-            result |= convertBufferField(&(out->*f.buffer), in.*f.buffer, f.kind);
+            result |= convertField(&(out->*f.buffer), in.*f.buffer, f.kind);
         for (const EntityField &f : kConvertedLists)
             result |= convertList(f.kind, in.*f.list, &(out->*f.list));
         return result;
@@ -155,9 +155,6 @@ private:
     // short fields about 5% slower.
     __attribute__((noinline)) int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
         const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
-        // Most of an Entity's Buffers are empty: answered here, without a
-        // call into the codec.
-        if (isEmpty(in)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
         typename Codec::Plan plan{};
         int32_t result = this->plan(in, kind, index, &plan);
         if (result != kind) return result;
@@ -179,22 +176,16 @@ private:
     }
 
     // Whatever one Buffer's conversion throws becomes that Buffer's fault;
-    // the fields after it still convert.
+    // the fields after it still convert. Most of an Entity's Buffers are
+    // empty: those are answered here, without the guard and the call.
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
-        const int32_t result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
+        int32_t result = DFE_FAULT_EMPTY_ENTITY_FIELD;
+        if (!isEmpty(in))
+            result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
+        else if constexpr (Codec::kCountsWhileMeasuring)
+            ++converted_;
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
-    }
-
-    // Most of an Entity's Buffer fields are empty: answered here, without
-    // the guard and the call. List fields keep the one path, where the
-    // extra test cost more than it saved.
-    int32_t convertBufferField(Buffer *out, const Buffer &in, int32_t kind) {
-        if (!isEmpty(in)) return convertField(out, in, kind);
-        if constexpr (Codec::kCountsWhileMeasuring) ++converted_;
-        if (reporter_ != nullptr)
-            reportFieldResult(&in, kind, DFE_FAULT_EMPTY_ENTITY_FIELD, reporter_);
-        return DFE_FAULT_EMPTY_ENTITY_FIELD;
     }
 
     int32_t convertList(int32_t kind, const PairList in, PairList *outSlot) {
