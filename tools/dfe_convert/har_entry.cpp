@@ -125,12 +125,12 @@ void readRequest(const Node &request, HarEntry &entry) {
     if (!postData) return;
     std::string ignoredEncoding;
     std::optional<std::string> text = readEncodedText(*postData, entry, ignoredEncoding);
-    entry.requestBodyGiven = text.has_value();
+    const bool requestBodyGiven = text.has_value();
     if (text) exchange.requestBody = std::move(*text);
     const std::string mimeType = optionalText(*postData, "mimeType").value_or("");
     bool recordedParams = false;
     std::vector<NamedBytes> params = readPairs(*postData, "params", &recordedParams, true);
-    if (entry.requestBodyGiven && isFormMimeType(mimeType) && !entry.selective) {
+    if (requestBodyGiven && isFormMimeType(mimeType) && !entry.selective) {
         entry.formParameters = splitParameters(exchange.requestBody);
         entry.hasForm = entry.formFromText = true;
     } else if (recordedParams) {
@@ -148,7 +148,6 @@ void readResponse(const Node &response, HarEntry &entry) {
     std::optional<Node> content = response.optionalMember("content");
     if (!content) return;
     std::optional<std::string> body = readEncodedText(*content, entry, entry.contentEncoding, &entry.unreadResponseText);
-    entry.responseBodyGiven = body.has_value();
     if (body) exchange.responseBody = std::move(*body);
 }
 

@@ -41,8 +41,6 @@ struct HarEntry {
     bool hasForm = false;
     bool formFromText = false;
 
-    bool requestBodyGiven = false;   // postData.text present
-    bool responseBodyGiven = false;  // content.text present and readable
     std::string contentEncoding;     // as recorded: "" or "base64"
     std::optional<std::string> unreadResponseText;  // in an encoding this host does not know
     std::vector<std::string> warnings;

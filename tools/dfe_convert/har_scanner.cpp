@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <utility>
 
 #include "errors.h"
 #include "json_position.h"
@@ -100,54 +101,51 @@ std::string HarScanner::readKey() {
     return key;
 }
 
-// After a member: ',' and another, or the end of the object.
-void HarScanner::expectMemberEnd(char close) {
-    if (take(',')) return;
-    skipBlanks();
-    if (at_ < text_.size() && text_[at_] == close) return;
-    failSyntax(std::string("expected ',' or '") + close + "'");
+// The next member's name, after a ',' unless it is the object's first.
+std::string HarScanner::nextKey() {
+    if (!firstMember_) expect(',', "',' or '}'");
+    if (take('}')) failSyntax("expected a member name");
+    firstMember_ = false;
+    return readKey();
+}
+
+// A member passed over whole: its text is handed on as it stands.
+HarPiece HarScanner::skippedMember(HarPiece::Kind kind, std::string key) {
+    const std::size_t start = at_;
+    at_ = skipValue(at_);
+    return {kind, std::move(key), start, text_.substr(start, at_ - start)};
 }
 
 HarPiece HarScanner::topMember() {
-    for (;;) {
-        if (take('}')) {
-            if (!sawLog_) failStructure(0, "/", "missing \"log\"");
-            skipBlanks();
-            if (at_ < text_.size()) {
-                throw InputError(messageAt(name_, text_, at_,
-                                           "not valid JSON: unexpected data after the HAR document"));
-            }
-            state_ = State::Done;
-            return {HarPiece::End, "", at_, {}};
+    if (take('}')) {
+        if (!sawLog_) failStructure(0, "/", "missing \"log\"");
+        skipBlanks();
+        if (at_ < text_.size()) {
+            throw InputError(messageAt(name_, text_, at_,
+                                       "not valid JSON: unexpected data after the HAR document"));
         }
-        if (!firstMember_) expectMemberEnd('}');
-        if (take('}')) failSyntax("expected a member name");
-        firstMember_ = false;
-        const std::string key = readKey();
-        if (key == "log" && !sawLog_) {
-            sawLog_ = true;
-            if (!take('{')) failStructure(at_, "/log", "expected an object");
-            state_ = State::Log;
-            firstMember_ = true;
-            return logMember();
-        }
-        const std::size_t start = at_;
-        at_ = skipValue(at_);
-        return {HarPiece::TopMember, key, start, text_.substr(start, at_ - start)};
+        state_ = State::Done;
+        return {HarPiece::End, "", at_, {}};
     }
+    std::string key = nextKey();
+    if (key == "log" && !sawLog_) {
+        sawLog_ = true;
+        if (!take('{')) failStructure(at_, "/log", "expected an object");
+        state_ = State::Log;
+        firstMember_ = true;
+        return logMember();
+    }
+    return skippedMember(HarPiece::TopMember, std::move(key));
 }
 
 HarPiece HarScanner::logMember() {
     if (take('}')) {
         if (!sawEntries_) failStructure(at_ - 1, "/log", "missing \"entries\"");
-        state_ = State::AfterLog;
+        state_ = State::Top;
         firstMember_ = false;
         return {HarPiece::LogEnd, "", at_, {}};
     }
-    if (!firstMember_) expectMemberEnd('}');
-    if (take('}')) failSyntax("expected a member name");
-    firstMember_ = false;
-    const std::string key = readKey();
+    std::string key = nextKey();
     if (key == "entries" && !sawEntries_) {
         sawEntries_ = true;
         if (!take('[')) failStructure(at_, "/log/entries", "expected an array");
@@ -155,9 +153,7 @@ HarPiece HarScanner::logMember() {
         firstMember_ = true;
         return {HarPiece::EntriesBegin, key, at_, {}};
     }
-    const std::size_t start = at_;
-    at_ = skipValue(at_);
-    return {HarPiece::LogMember, key, start, text_.substr(start, at_ - start)};
+    return skippedMember(HarPiece::LogMember, std::move(key));
 }
 
 HarPiece HarScanner::entry() {
@@ -198,8 +194,7 @@ HarPiece HarScanner::next() {
             }
             state_ = State::Top;
             return topMember();
-        case State::Top:
-        case State::AfterLog: return topMember();
+        case State::Top: return topMember();
         case State::Log:
             firstMember_ = false;
             return logMember();

@@ -28,10 +28,9 @@ public:
     // and the position of a malformed outline or data after the document.
     HarPiece next();
 
-    std::size_t offset() const { return at_; }
 
 private:
-    enum class State { Start, Top, Log, Entries, AfterLog, Done };
+    enum class State { Start, Top, Log, Entries, Done };
 
     HarPiece topMember();
     HarPiece logMember();
@@ -42,7 +41,8 @@ private:
     void skipBlanks();
     bool take(char c);
     void expect(char c, const char *what);
-    void expectMemberEnd(char close);
+    std::string nextKey();
+    HarPiece skippedMember(HarPiece::Kind kind, std::string key);
     [[noreturn]] void failSyntax(const std::string &what);
     [[noreturn]] void failStructure(std::size_t offset, const std::string &pointer,
                                     const std::string &problem);
