@@ -8,9 +8,10 @@
 #   DFE_BENCH_HAR_BUILD  build directory (build-bench-har), built in Release
 #   DFE_BENCH_HAR_RUNS   runs per command (5)
 #   DFE_OLD_TOOL         another dfe-convert to time beside (optional)
-# Needs Debian's jq, hyperfine and time.
+# Installs what is missing (Debian's jq, hyperfine and time among it).
 set -eu
 cd "$(dirname "$0")/../.."
+DFE_EXTRA_PACKAGES="jq hyperfine time" sh tools/deps.sh
 build=${DFE_BENCH_HAR_BUILD:-build-bench-har}
 runs=${DFE_BENCH_HAR_RUNS:-5}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
