@@ -18,18 +18,22 @@ std::string elementPath(const char *listPath, std::size_t i, const char *part) {
     return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
 }
 
-// The elements of `inputs` the entry asks to convert, all of them unless it
+void bindList(ListResult &list, const std::vector<NamedBytes> &inputs, const char *path) {
+    list.inputs = &inputs;
+    list.path = path;
+}
+
+// The elements of a list the entry asks to convert, all of them unless it
 // is one this host wrote; records where each one goes.
-std::vector<NamedBytes> chosenPairs(const HarEntry &entry, const std::vector<NamedBytes> &inputs,
-                                    const char *listPath, std::vector<int> &positions, int first = 0) {
+std::vector<NamedBytes> chosenPairs(const HarEntry &entry, ListResult &list, int first = 0) {
     std::vector<NamedBytes> chosen;
-    positions.assign(inputs.size(), -1);
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (entry.selective && !entry.selected.count(elementPath(listPath, i, "name")) &&
-            !entry.selected.count(elementPath(listPath, i, "value")))
+    list.positions.assign(list.size(), -1);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (entry.selective && !entry.selected.count(elementPath(list.path, i, "name")) &&
+            !entry.selected.count(elementPath(list.path, i, "value")))
             continue;
-        positions[i] = first + static_cast<int>(chosen.size());
-        chosen.push_back(inputs[i]);
+        list.positions[i] = first + static_cast<int>(chosen.size());
+        chosen.push_back(list.input(i));
     }
     return chosen;
 }
@@ -40,17 +44,17 @@ Exchange chosenExchange(ConvertedEntry &c) {
     const HarEntry &entry = c.entry;
     Exchange exchange;
     const Exchange &all = entry.exchange;
-    exchange.requestHeaders = chosenPairs(entry, all.requestHeaders, kRequestHeadersPath, c.requestHeaders.positions);
-    exchange.requestCookies = chosenPairs(entry, all.requestCookies, kRequestCookiesPath, c.requestCookies.positions);
-    exchange.responseHeaders = chosenPairs(entry, all.responseHeaders, kResponseHeadersPath, c.responseHeaders.positions);
+    exchange.requestHeaders = chosenPairs(entry, c.requestHeaders);
+    exchange.requestCookies = chosenPairs(entry, c.requestCookies);
+    exchange.responseHeaders = chosenPairs(entry, c.responseHeaders);
     if (entry.selected.count(kRequestBodyPath)) exchange.requestBody = all.requestBody;
     if (entry.selected.count(kResponseBodyPath)) exchange.responseBody = all.responseBody;
     return exchange;
 }
 
-void identityPositions(ListResult &list, std::size_t count, int first = 0) {
-    list.positions.resize(count);
-    for (std::size_t i = 0; i < count; ++i) list.positions[i] = first + static_cast<int>(i);
+void identityPositions(ListResult &list) {
+    list.positions.resize(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) list.positions[i] = static_cast<int>(i);
 }
 
 }  // namespace
@@ -78,19 +82,17 @@ Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, 
     return outcome;
 }
 
-Outcome ConvertedEntry::nameOf(const ListResult &list, const std::vector<NamedBytes> &inputs,
-                               std::size_t i, const char *listPath) const {
+Outcome ConvertedEntry::nameOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
-    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(inputs[i].name),
-                     elementPath(listPath, i, "name"));
+    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(list.input(i).name),
+                     elementPath(list.path, i, "name"));
 }
 
-Outcome ConvertedEntry::valueOf(const ListResult &list, const std::vector<NamedBytes> &inputs,
-                                std::size_t i, const char *listPath) const {
+Outcome ConvertedEntry::valueOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
     return outcomeOf(pair != nullptr ? &pair->value : nullptr,
-                     pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(inputs[i].value),
-                     elementPath(listPath, i, "value"));
+                     pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(list.input(i).value),
+                     elementPath(list.path, i, "value"));
 }
 
 Outcome ConvertedEntry::bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const {
@@ -117,6 +119,11 @@ void ConvertedEntry::releaseInputBodies() {
 void convertEntry(const HostSession &session, ConvertedEntry &c) {
     c.decoding = session.decoding();
     HarEntry &entry = c.entry;
+    bindList(c.requestHeaders, entry.exchange.requestHeaders, kRequestHeadersPath);
+    bindList(c.requestCookies, entry.exchange.requestCookies, kRequestCookiesPath);
+    bindList(c.responseHeaders, entry.exchange.responseHeaders, kResponseHeadersPath);
+    bindList(c.query, entry.queryParameters, kQueryPath);
+    bindList(c.form, entry.formParameters, kFormPath);
     c.requestBodyHoldsNul_ = holdsEncodedNul(entry.exchange.requestBody);
     c.responseBodyHoldsNul_ = holdsEncodedNul(entry.exchange.responseBody);
     if (entry.selective) {
@@ -124,9 +131,9 @@ void convertEntry(const HostSession &session, ConvertedEntry &c) {
         c.result = session.convert(exchange, c.output);
     } else {
         c.result = session.convert(entry.exchange, c.output);
-        identityPositions(c.requestHeaders, entry.exchange.requestHeaders.size());
-        identityPositions(c.requestCookies, entry.exchange.requestCookies.size());
-        identityPositions(c.responseHeaders, entry.exchange.responseHeaders.size());
+        identityPositions(c.requestHeaders);
+        identityPositions(c.requestCookies);
+        identityPositions(c.responseHeaders);
     }
     if (const Entity *out = c.output.get()) {
         c.requestHeaders.list = out->requestHeaders;
@@ -136,9 +143,8 @@ void convertEntry(const HostSession &session, ConvertedEntry &c) {
 
     // The parameters: query first, then form, as one header-like list.
     Exchange parameters;
-    parameters.requestHeaders = chosenPairs(entry, entry.queryParameters, kQueryPath, c.query.positions);
-    std::vector<NamedBytes> form = chosenPairs(entry, entry.formParameters, kFormPath, c.form.positions,
-                                               static_cast<int>(parameters.requestHeaders.size()));
+    parameters.requestHeaders = chosenPairs(entry, c.query);
+    std::vector<NamedBytes> form = chosenPairs(entry, c.form, static_cast<int>(parameters.requestHeaders.size()));
     parameters.requestHeaders.insert(parameters.requestHeaders.end(), form.begin(), form.end());
     if (parameters.requestHeaders.empty()) return;
     c.parametersResult = session.convert(parameters, c.parametersOutput);

@@ -20,16 +20,25 @@ struct Outcome {
     std::string_view bytes;
 };
 
-// Where the elements of one input list went: the output list and, for each
-// input element, its position there (-1: not converted).
+// One list of an entry: its recorded elements, its JSON pointer in the
+// entry, the plug-in's output list and, for each recorded element, its
+// position there (-1: not converted).
 struct ListResult {
+    const std::vector<NamedBytes> *inputs = nullptr;
+    const char *path = "";
     PairList list = nullptr;
     std::vector<int> positions;
+
+    std::size_t size() const { return inputs != nullptr ? inputs->size() : 0; }
+    const NamedBytes &input(std::size_t i) const { return (*inputs)[i]; }
     const ConvertedPair *at(std::size_t inputIndex) const;
 };
 
 struct ConvertedEntry {
     explicit ConvertedEntry(const EntryPoints &plugin) : output(plugin), parametersOutput(plugin) {}
+    // The lists point into `entry`.
+    ConvertedEntry(const ConvertedEntry &) = delete;
+    ConvertedEntry &operator=(const ConvertedEntry &) = delete;
 
     HarEntry entry;
     bool decoding = true;
@@ -39,10 +48,9 @@ struct ConvertedEntry {
     ConvertedEntity parametersOutput;
     ListResult requestHeaders, requestCookies, responseHeaders, query, form;
 
-    Outcome nameOf(const ListResult &list, const std::vector<NamedBytes> &inputs, std::size_t i,
-                   const char *listPath) const;
-    Outcome valueOf(const ListResult &list, const std::vector<NamedBytes> &inputs, std::size_t i,
-                    const char *listPath) const;
+    // Element i of one of the lists above.
+    Outcome nameOf(const ListResult &list, std::size_t i) const;
+    Outcome valueOf(const ListResult &list, std::size_t i) const;
     // `inputHoldsNul`: the input held an encoded NUL ("%00").
     Outcome bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const;
     Outcome requestBody() const;

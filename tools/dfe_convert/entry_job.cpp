@@ -28,10 +28,9 @@ simdjson::dom::parser &threadParser() {
     return *parser;
 }
 
-void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list,
-               const std::vector<NamedBytes> &inputs, const char *path) {
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (c.valueOf(list, inputs, i, path).converted) ++summary.converted[part];
+void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (c.valueOf(list, i).converted) ++summary.converted[part];
 }
 
 RunSummary summarize(const ConvertedEntry &c) {
@@ -39,12 +38,11 @@ RunSummary summarize(const ConvertedEntry &c) {
     summary.entries = 1;
     summary.addCall(c.result);
     if (c.parametersResult) summary.addCall(*c.parametersResult);
-    const Exchange &exchange = c.entry.exchange;
-    countList(summary, kRequestHeaders, c, c.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
-    countList(summary, kRequestCookies, c, c.requestCookies, exchange.requestCookies, kRequestCookiesPath);
-    countList(summary, kResponseHeaders, c, c.responseHeaders, exchange.responseHeaders, kResponseHeadersPath);
-    countList(summary, kQueryParameters, c, c.query, c.entry.queryParameters, kQueryPath);
-    countList(summary, kFormParameters, c, c.form, c.entry.formParameters, kFormPath);
+    countList(summary, kRequestHeaders, c, c.requestHeaders);
+    countList(summary, kRequestCookies, c, c.requestCookies);
+    countList(summary, kResponseHeaders, c, c.responseHeaders);
+    countList(summary, kQueryParameters, c, c.query);
+    countList(summary, kFormParameters, c, c.form);
     if (const Entity *out = c.output.get()) {
         if (out->requestBody.data != nullptr) ++summary.converted[kRequestBody];
         if (out->responseBody.data != nullptr) ++summary.converted[kResponseBody];

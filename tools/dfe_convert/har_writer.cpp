@@ -60,10 +60,8 @@ public:
 
 private:
     bool replaces(const Outcome &outcome, const std::string &path);
-    void writePair(const element *recorded, const ListResult &list,
-                   const std::vector<NamedBytes> &inputs, std::size_t i, const char *listPath);
-    void writeList(const element *recorded, const ListResult &list,
-                   const std::vector<NamedBytes> &inputs, const char *listPath);
+    void writePair(const element *recorded, const ListResult &list, std::size_t i);
+    void writeList(const element *recorded, const ListResult &list);
     void writeRequest(const element &request);
     void writeResponse(const element &response);
     void writeBodyHolder(const element *recorded, const Outcome &outcome, const char *path,
@@ -92,13 +90,12 @@ bool EntryWriter::replaces(const Outcome &outcome, const std::string &path) {
     return true;
 }
 
-void EntryWriter::writePair(const element *recorded, const ListResult &list,
-                            const std::vector<NamedBytes> &inputs, std::size_t i, const char *listPath) {
-    const std::string at = std::string(listPath) + "/" + std::to_string(i);
-    const Outcome name = c_.nameOf(list, inputs, i, listPath);
-    const Outcome value = c_.valueOf(list, inputs, i, listPath);
-    const std::string_view nameText = replaces(name, at + "/name") ? name.bytes : std::string_view(inputs[i].name);
-    const std::string_view valueText = replaces(value, at + "/value") ? value.bytes : std::string_view(inputs[i].value);
+void EntryWriter::writePair(const element *recorded, const ListResult &list, std::size_t i) {
+    const std::string at = std::string(list.path) + "/" + std::to_string(i);
+    const Outcome name = c_.nameOf(list, i);
+    const Outcome value = c_.valueOf(list, i);
+    const std::string_view nameText = replaces(name, at + "/name") ? name.bytes : std::string_view(list.input(i).name);
+    const std::string_view valueText = replaces(value, at + "/value") ? value.bytes : std::string_view(list.input(i).value);
     const MemberHook hook = [&](std::string_view key, const element &) {
         if (key == "name") json_.key("name").string(nameText);
         else if (key == "value") json_.key("value").string(valueText);
@@ -110,19 +107,18 @@ void EntryWriter::writePair(const element *recorded, const ListResult &list,
 }
 
 // A list of the recording, or, with `recorded` null, one split from raw text.
-void EntryWriter::writeList(const element *recorded, const ListResult &list,
-                            const std::vector<NamedBytes> &inputs, const char *listPath) {
+void EntryWriter::writeList(const element *recorded, const ListResult &list) {
     json_.beginArray();
     simdjson::dom::array items;
     if (recorded != nullptr && recorded->get_array().get(items) == simdjson::SUCCESS) {
         std::size_t i = 0;
         for (const element item : items) {
-            if (i < inputs.size()) writePair(&item, list, inputs, i, listPath);
+            if (i < list.size()) writePair(&item, list, i);
             else writeElement(json_, item);
             ++i;
         }
     } else {
-        for (std::size_t i = 0; i < inputs.size(); ++i) writePair(nullptr, list, inputs, i, listPath);
+        for (std::size_t i = 0; i < list.size(); ++i) writePair(nullptr, list, i);
     }
     json_.endArray();
 }
@@ -153,29 +149,28 @@ void EntryWriter::writeBodyHolder(const element *recorded, const Outcome &outcom
 
 void EntryWriter::writeRequest(const element &request) {
     const HarEntry &entry = c_.entry;
-    const Exchange &exchange = entry.exchange;
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
             json_.key(key);
-            writeList(&value, c_.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
+            writeList(&value, c_.requestHeaders);
         } else if (key == "cookies") {
             json_.key(key);
-            writeList(&value, c_.requestCookies, exchange.requestCookies, kRequestCookiesPath);
+            writeList(&value, c_.requestCookies);
         } else if (key == "queryString") {
             json_.key(key);
-            writeList(entry.queryFromUrl ? nullptr : &value, c_.query, entry.queryParameters, kQueryPath);
+            writeList(entry.queryFromUrl ? nullptr : &value, c_.query);
         } else if (key == "postData") {
             json_.key(key);
             const MemberHook params = [&](std::string_view member, const element &list) {
                 if (member != "params" || !entry.hasForm) return false;
                 json_.key(member);
-                writeList(entry.formFromText ? nullptr : &list, c_.form, entry.formParameters, kFormPath);
+                writeList(entry.formFromText ? nullptr : &list, c_.form);
                 return true;
             };
             Defaults defaults = {{"mimeType", [&] { json_.string(""); }}};
             if (entry.formFromText)
                 defaults.push_back({"params", [&] {
-                                        writeList(nullptr, c_.form, entry.formParameters, kFormPath);
+                                        writeList(nullptr, c_.form);
                                     }});
             writeBodyHolder(&value, c_.requestBody(), kRequestBodyPath, false, defaults, params);
         } else {
@@ -189,7 +184,7 @@ void EntryWriter::writeRequest(const element &request) {
                  {"httpVersion", [&] { json_.string(""); }},
                  {"cookies", [&] { json_.beginArray().endArray(); }},
                  {"headers", [&] { json_.beginArray().endArray(); }},
-                 {"queryString", [&] { writeList(nullptr, c_.query, entry.queryParameters, kQueryPath); }},
+                 {"queryString", [&] { writeList(nullptr, c_.query); }},
                  {"headersSize", [&] { json_.number(int64_t{-1}); }},
                  {"bodySize", [&] { json_.number(int64_t{-1}); }}});
 }
@@ -201,7 +196,7 @@ void EntryWriter::writeResponse(const element &response) {
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
             json_.key(key);
-            writeList(&value, c_.responseHeaders, entry.exchange.responseHeaders, kResponseHeadersPath);
+            writeList(&value, c_.responseHeaders);
         } else if (key == "content") {
             json_.key(key);
             writeBodyHolder(&value, c_.responseBody(), kResponseBodyPath, keepBase64 && !c_.decoding,

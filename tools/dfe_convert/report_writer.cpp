@@ -19,23 +19,23 @@ std::string_view viewOf(const Buffer &buffer) {
     return {reinterpret_cast<const char *>(buffer.data), buffer.length};
 }
 
-void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list,
-                const std::vector<NamedBytes> &inputs, const char *path) {
+void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list) {
     json.beginArray();
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const Outcome name = c.nameOf(list, inputs, i, path);
-        const Outcome value = c.valueOf(list, inputs, i, path);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const NamedBytes &input = list.input(i);
+        const Outcome name = c.nameOf(list, i);
+        const Outcome value = c.valueOf(list, i);
         // An empty name or value has nothing to convert: it stays "".
-        const bool nameShown = name.converted || inputs[i].name.empty();
-        const bool valueShown = value.converted || inputs[i].value.empty();
+        const bool nameShown = name.converted || input.name.empty();
+        const bool valueShown = value.converted || input.value.empty();
         json.beginObject().key("name");
         if (nameShown) json.bytes(name.bytes);
         else json.null();
-        if (!nameShown) json.key("originalName").bytes(inputs[i].name);
+        if (!nameShown) json.key("originalName").bytes(input.name);
         json.key("value");
         if (valueShown) json.bytes(value.bytes);
         else json.null();
-        if (!valueShown || value.truncated) json.key("original").bytes(inputs[i].value);
+        if (!valueShown || value.truncated) json.key("original").bytes(input.value);
         if (value.truncated) json.key("truncated").boolean(true);
         json.key("valueConverted").boolean(value.converted);
         json.endObject();
@@ -44,11 +44,10 @@ void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list,
 }
 
 // A list of the first call: null when the plug-in gave none (an empty input list).
-void writeList(JsonOut &json, const ConvertedEntry &c, const char *key, const ListResult &list,
-               const std::vector<NamedBytes> &inputs, const char *path) {
+void writeList(JsonOut &json, const ConvertedEntry &c, const char *key, const ListResult &list) {
     json.key(key);
-    if (inputs.empty()) json.null();
-    else writePairs(json, c, list, inputs, path);
+    if (list.size() == 0) json.null();
+    else writePairs(json, c, list);
 }
 
 void writeBuffer(JsonOut &json, const ConvertedEntry &c, const BufferField &field) {
@@ -84,7 +83,6 @@ void writeResult(JsonOut &json, int32_t result) {
 
 void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conversion) {
     const HarEntry &entry = c.entry;
-    const Exchange &exchange = entry.exchange;
     json.beginObject();
     if (conversion != nullptr) json.key("conversion").string(conversion);
     json.key("index").number(static_cast<uint64_t>(entry.index));
@@ -111,18 +109,18 @@ void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conver
         if (f.buffer != nullptr)
             writeBuffer(json, c, fieldNamed(f.name));
         else if (f.list == &Entity::requestHeaders)
-            writeList(json, c, f.name, c.requestHeaders, exchange.requestHeaders, kRequestHeadersPath);
+            writeList(json, c, f.name, c.requestHeaders);
         else if (f.list == &Entity::requestCookies)
-            writeList(json, c, f.name, c.requestCookies, exchange.requestCookies, kRequestCookiesPath);
+            writeList(json, c, f.name, c.requestCookies);
         else if (f.list == &Entity::responseHeaders)
-            writeList(json, c, f.name, c.responseHeaders, exchange.responseHeaders, kResponseHeadersPath);
+            writeList(json, c, f.name, c.responseHeaders);
     }
     json.key("queryString");
-    writePairs(json, c, c.query, entry.queryParameters, kQueryPath);
+    writePairs(json, c, c.query);
     json.key("postData");
     if (entry.hasForm) {
         json.beginObject().key("params");
-        writePairs(json, c, c.form, entry.formParameters, kFormPath);
+        writePairs(json, c, c.form);
         json.endObject();
     } else {
         json.null();
