@@ -49,6 +49,11 @@ struct HarEntry {
     bool selective = false;
     std::set<std::string> selected;
     std::optional<std::string> recordedContentEncoding;  // from "_urlencoding"
+
+    // content.encoding as the recorder wrote it, before any run of this host.
+    std::string originalContentEncoding() const {
+        return selective ? recordedContentEncoding.value_or("") : contentEncoding;
+    }
 };
 
 // Throws InputError "NAME:LINE:COLUMN: at POINTER: PROBLEM". With

@@ -191,8 +191,7 @@ void EntryWriter::writeRequest(const element &request) {
 
 void EntryWriter::writeResponse(const element &response) {
     const HarEntry &entry = c_.entry;
-    const bool keepBase64 = entry.selective ? entry.recordedContentEncoding == "base64"
-                                            : entry.contentEncoding == "base64";
+    const bool keepBase64 = entry.originalContentEncoding() == "base64";
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
             json_.key(key);
@@ -245,8 +244,7 @@ void EntryWriter::writeMarks(const char *conversion) {
     writePaths(json_, notText_);
     // What content.encoding was before this host changed it, so that the way
     // back can restore it.
-    const std::string recorded =
-        entry.selective ? entry.recordedContentEncoding.value_or("") : entry.contentEncoding;
+    const std::string recorded = entry.originalContentEncoding();
     json_.key("contentEncoding");
     if (recorded.empty()) json_.null();
     else json_.string(recorded);
