@@ -62,6 +62,10 @@ private:
     bool replaces(const Outcome &outcome, const std::string &path);
     void writePair(const element *recorded, const ListResult &list, std::size_t i);
     void writeList(const element *recorded, const ListResult &list);
+    void writeListMember(std::string_view key, const element *recorded, const ListResult &list) {
+        json_.key(key);
+        writeList(recorded, list);
+    }
     void writeRequest(const element &request);
     void writeResponse(const element &response);
     void writeBodyHolder(const element *recorded, const Outcome &outcome, const char *path,
@@ -151,20 +155,16 @@ void EntryWriter::writeRequest(const element &request) {
     const HarEntry &entry = c_.entry;
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
-            json_.key(key);
-            writeList(&value, c_.requestHeaders);
+            writeListMember(key, &value, c_.requestHeaders);
         } else if (key == "cookies") {
-            json_.key(key);
-            writeList(&value, c_.requestCookies);
+            writeListMember(key, &value, c_.requestCookies);
         } else if (key == "queryString") {
-            json_.key(key);
-            writeList(entry.queryFromUrl ? nullptr : &value, c_.query);
+            writeListMember(key, entry.queryFromUrl ? nullptr : &value, c_.query);
         } else if (key == "postData") {
             json_.key(key);
             const MemberHook params = [&](std::string_view member, const element &list) {
                 if (member != "params" || !entry.hasForm) return false;
-                json_.key(member);
-                writeList(entry.formFromText ? nullptr : &list, c_.form);
+                writeListMember(member, entry.formFromText ? nullptr : &list, c_.form);
                 return true;
             };
             Defaults defaults = {{"mimeType", [&] { json_.string(""); }}};
@@ -194,8 +194,7 @@ void EntryWriter::writeResponse(const element &response) {
     const bool keepBase64 = entry.originalContentEncoding() == "base64";
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
-            json_.key(key);
-            writeList(&value, c_.responseHeaders);
+            writeListMember(key, &value, c_.responseHeaders);
         } else if (key == "content") {
             json_.key(key);
             writeBodyHolder(&value, c_.responseBody(), kResponseBodyPath, keepBase64 && !c_.decoding,
