@@ -110,19 +110,27 @@ std::string restoreUnreserved(std::string_view escaped) {
 }
 
 // Escapes bytes[0, length) into out, which has exactly `expected` bytes left.
-bool escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *out) {
+int32_t escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *out,
+                    int32_t kind) {
     CurlString escaped(curl_easy_escape(nullptr, reinterpret_cast<const char *>(bytes),
                                         static_cast<int>(length)));
-    if (escaped.text == nullptr) return false;
-    std::string_view text(escaped.text);
-    std::string restored;
-    if (text.size() != expected) {
-        restored = restoreUnreserved(text);
-        text = restored;
+    if (escaped.text == nullptr) return DFE_FAULT_ENGINE_FAILED;
+    return copyEscaped(escaped.text, expected, out, kind);
+}
+
+// Hands out a block of length + 1 bytes that write() filled, or frees it.
+template <typename Write>
+int32_t handOutBlock(size_t length, Buffer *output, int32_t kind, Write write) {
+    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
+    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    const int32_t result = write(block);
+    if (result != kind) {
+        std::free(block);
+        return result;
     }
-    if (text.size() != expected) return false;
-    std::memcpy(out, text.data(), expected);
-    return true;
+    output->data = block;
+    output->length = static_cast<uint32_t>(length);
+    return kind;
 }
 
 }  // namespace
@@ -131,13 +139,8 @@ int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePl
     if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     // Building the checker may throw; a checker that cannot be built is an
     // engine failure of this field.
-    return fieldResultOf([&]() -> int32_t {
-        std::string_view text(reinterpret_cast<const char *>(input->data), input->length);
-        UrlEncodedScan scan{};
-        if (!UrlEncodingFormatChecker::getInstance().scanField(text, &scan))
-            return DFE_FAULT_INCORRECT_INPUT_FORMAT;
-        *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
-        return kind;
+    return fieldResultOf([&] {
+        return planDecodeWith(UrlEncodingFormatChecker::getInstance(), input, kind, plan);
     });
 }
 
@@ -184,8 +187,9 @@ int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, i
         for (size_t from = 0; from < n; from += chunk) {
             const size_t piece = std::min(chunk, n - from);
             const size_t width = encodedLength(input->data + from, piece);
-            if (!escapeChunk(input->data + from, piece, width, out + written))
-                return DFE_FAULT_ENGINE_FAILED;
+            const int32_t result =
+                escapeChunk(input->data + from, piece, width, out + written, kind);
+            if (result != kind) return result;
             written += width;
         }
         if (written != length) return DFE_FAULT_ENGINE_FAILED;
@@ -198,19 +202,12 @@ int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t
     output->data = nullptr;
     output->length = 0;
     DecodePlan plan{};
-    int32_t result = planDecode(input, kind, &plan);
+    const int32_t result = planDecode(input, kind, &plan);
     if (result != kind) return result;
-    auto *block = static_cast<uint8_t *>(std::malloc(plan.length + 1));
-    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
     PlusExpansion scratch;
-    result = writeDecoded(input, plan, block, kind, &scratch, usableChunk(chunk));
-    if (result != kind) {
-        std::free(block);
-        return result;
-    }
-    output->data = block;
-    output->length = static_cast<uint32_t>(plan.length);
-    return kind;
+    return handOutBlock(plan.length, output, kind, [&](uint8_t *block) {
+        return writeDecoded(input, plan, block, kind, &scratch, usableChunk(chunk));
+    });
 }
 
 int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
@@ -221,16 +218,9 @@ int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t
         output->length = 0;
     }
     if (result != kind) return result;
-    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-    result = writeEncoded(input, length, block, kind, usableChunk(chunk));
-    if (result != kind) {
-        std::free(block);
-        return result;
-    }
-    output->data = block;
-    output->length = static_cast<uint32_t>(length);
-    return kind;
+    return handOutBlock(length, output, kind, [&](uint8_t *block) {
+        return writeEncoded(input, length, block, kind, usableChunk(chunk));
+    });
 }
 
 int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {

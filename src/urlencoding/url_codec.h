@@ -52,6 +52,17 @@ int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t
 // their common case is inline: a call apiece costs about what the check of
 // a short header does.
 
+// The check of a non-empty input by a built checker; answers as planDecode.
+inline int32_t planDecodeWith(const UrlEncodingFormatChecker &checker, const Buffer *input,
+                              int32_t kind, DecodePlan *plan) {
+    UrlEncodedScan scan{};
+    if (!checker.scanField(
+            std::string_view(reinterpret_cast<const char *>(input->data), input->length), &scan))
+        return DFE_FAULT_INCORRECT_INPUT_FORMAT;
+    *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
+    return kind;
+}
+
 // The first decode builds the checker; answers as planDecode.
 int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan);
 
@@ -61,12 +72,7 @@ inline int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (input->length == 0 || input->data == nullptr) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     const UrlEncodingFormatChecker *checker = UrlEncodingFormatChecker::builtInstance();
     if (checker == nullptr) return planDecodeBuildingTheChecker(input, kind, plan);
-    UrlEncodedScan scan{};
-    if (!checker->scanField(
-            std::string_view(reinterpret_cast<const char *>(input->data), input->length), &scan))
-        return DFE_FAULT_INCORRECT_INPUT_FORMAT;
-    *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
-    return kind;
+    return planDecodeWith(*checker, input, kind, plan);
 }
 
 // writeDecoded for input in several pieces or holding '+'.
@@ -105,6 +111,14 @@ int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, i
 // one rule, into out when it has `length` bytes then. Answers as writeEncoded.
 int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind);
 
+// Copies the escaper's text into out when it has the counted `length`, which
+// is that of an escaper leaving "-._~" alone. Answers the kind, 16 or 32.
+inline int32_t copyEscaped(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+    if (strnlen(escaped, length + 1) != length) return copyRestored(escaped, length, out, kind);
+    std::memcpy(out, escaped, length);
+    return kind;
+}
+
 // Escapes the input into out, which holds length + 1 bytes; the last
 // becomes the NUL. Answers the kind, 16 or 32.
 inline int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
@@ -113,12 +127,7 @@ inline int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, in
     char *escaped = curl_easy_escape(nullptr, reinterpret_cast<const char *>(input->data),
                                      static_cast<int>(input->length));
     if (escaped == nullptr) return DFE_FAULT_ENGINE_FAILED;
-    // The counted length is that of an escaper leaving "-._~" alone.
-    int32_t result = kind;
-    if (strnlen(escaped, length + 1) == length)
-        std::memcpy(out, escaped, length);
-    else
-        result = copyRestored(escaped, length, out, kind);
+    const int32_t result = copyEscaped(escaped, length, out, kind);
     curl_free(escaped);
     if (result == kind) out[length] = 0;
     return result;
