@@ -21,12 +21,6 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 }  // namespace
 
-std::string encodeBase64(std::string_view bytes) {
-    std::string text;
-    appendBase64(text, bytes);
-    return text;
-}
-
 void appendBase64(std::string &text, std::string_view bytes) {
     text.reserve(text.size() + (bytes.size() + 2) / 3 * 4);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
@@ -41,7 +35,7 @@ void appendBase64(std::string &text, std::string_view bytes) {
 
 // Whole groups of four alphabet characters, the bulk of any base64 text,
 // straight into `bytes`; answers how many characters it used.
-std::size_t decodeWholeGroups(std::string_view text, std::string &bytes) {
+static std::size_t decodeWholeGroups(std::string_view text, std::string &bytes) {
     static const auto table = [] {
         std::array<int8_t, 256> values{};
         for (int c = 0; c < 256; ++c) values[static_cast<std::size_t>(c)] = static_cast<int8_t>(sextetOf(static_cast<char>(c)));

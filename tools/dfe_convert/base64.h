@@ -8,7 +8,6 @@
 
 namespace dfe_convert {
 
-std::string encodeBase64(std::string_view bytes);
 void appendBase64(std::string &text, std::string_view bytes);
 
 // Padding is optional; line breaks and blanks between groups are skipped, as

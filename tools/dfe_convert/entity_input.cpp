@@ -7,9 +7,8 @@
 #include "errors.h"
 
 namespace dfe_convert {
-namespace {
 
-Buffer bufferOver(const std::string &bytes, const char *fieldName) {
+Buffer bufferOver(std::string_view bytes, const char *fieldName) {
     if (bytes.size() > std::numeric_limits<uint32_t>::max())
         throw InputError(std::string("the ") + fieldName + " is larger than 4 GiB");
     Buffer buffer;
@@ -18,8 +17,6 @@ Buffer bufferOver(const std::string &bytes, const char *fieldName) {
     buffer.length = static_cast<uint32_t>(bytes.size());
     return buffer;
 }
-
-}  // namespace
 
 EntityInput::EntityInput(const Exchange &exchange) {
     entity_.requestHeaders = layOutList(exchange.requestHeaders, "request header list");

@@ -2,12 +2,17 @@
 #ifndef DFE_CONVERT_ENTITY_INPUT_H
 #define DFE_CONVERT_ENTITY_INPUT_H
 
+#include <string_view>
 #include <vector>
 
 #include "exchange.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {
+
+// A Buffer over `bytes`, which must outlive it. Throws InputError naming
+// `fieldName` when they are longer than a Buffer can say.
+Buffer bufferOver(std::string_view bytes, const char *fieldName);
 
 class EntityInput {
 public:

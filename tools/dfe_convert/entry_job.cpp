@@ -68,8 +68,7 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     result.summary = summarize(converted);
     // A HAR takes the recorded text from the parsed entry, not these copies.
     if (settings.format == Format::Har) converted.releaseInputBodies();
-    const int indent = settings.format == Format::Jsonl ? 0 : 2;
-    JsonOut out(result.text, indent, settings.depth);
+    JsonOut out(result.text, indentOf(settings.format), settings.depth);
     const char *conversion = settings.session->entryPointName();
     if (settings.format == Format::Har) writeHarEntry(out, recorded, converted, conversion);
     else writeReportEntry(out, converted, settings.format == Format::Jsonl ? conversion : nullptr);

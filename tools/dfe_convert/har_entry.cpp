@@ -39,7 +39,7 @@ public:
     std::string_view view() const {
         std::string_view text;
         if (value_.get_string().get(text) != simdjson::SUCCESS) fail("expected a string");
-        if (text.size() > kLargestField) fail("larger than 4294967295 bytes, the most one field holds");
+        if (text.size() > kLargestField) fail(kTooLargeForField);
         return text;
     }
     std::string text() const { return std::string(view()); }
@@ -113,8 +113,7 @@ void readRequest(const Node &request, HarEntry &entry) {
     entry.url = request.member("url").text();
     exchange.requestHeaders = readPairs(request, "headers");
     exchange.requestCookies = readPairs(request, "cookies");
-    bool recordedQuery = false;
-    std::vector<NamedBytes> recorded = readPairs(request, "queryString", &recordedQuery);
+    std::vector<NamedBytes> recorded = readPairs(request, "queryString");
     bool urlHasQuery = false;
     const std::string_view query = queryOf(entry.url, &urlHasQuery);
     exchange.searchPath = std::string(query);
@@ -171,8 +170,8 @@ element parseEntry(simdjson::dom::parser &parser, std::string_view json, const E
     if (error == simdjson::SUCCESS) return root;
     if (error == simdjson::CAPACITY)
         throw InputError(messageAt(*place.sourceName, place.text, place.offset,
-                                   "at /log/entries/" + std::to_string(place.index) +
-                                       ": larger than 4294967295 bytes, the most one field holds"));
+                                   "at /log/entries/" + std::to_string(place.index) + ": " +
+                                       kTooLargeForField));
     if (error == simdjson::MEMALLOC) throw std::bad_alloc();
     const std::size_t begin = static_cast<std::size_t>(json.data() - place.text.data());
     throwSyntaxError(place.text, begin, begin + json.size(), *place.sourceName, place.offset,

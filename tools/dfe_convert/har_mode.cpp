@@ -35,7 +35,7 @@ public:
           input_(input),
           output_(output),
           text_(input.bytes()),
-          doc_(head_, options.format == Format::Jsonl ? 0 : 2),
+          doc_(head_, indentOf(options.format)),
           workers_(threadCount(options), 2 * threadCount(options) + 2, kMaxBytesInFlight),
           progress_(isatty(STDERR_FILENO) == 1) {}
 

@@ -140,7 +140,7 @@ void EntryWriter::writeBodyHolder(const element *recorded, const Outcome &outcom
         if (replaced && key == "encoding") return true;
         if (replaced && key == "text") {
             json_.key("text");
-            if (asBase64) json_.string(encodeBase64(outcome.bytes));
+            if (asBase64) json_.base64(outcome.bytes);
             else json_.string(outcome.bytes);
             return true;
         }
@@ -192,15 +192,15 @@ void EntryWriter::writeRequest(const element &request) {
 void EntryWriter::writeResponse(const element &response) {
     const HarEntry &entry = c_.entry;
     const bool keepBase64 = entry.originalContentEncoding() == "base64";
+    const Defaults contentDefaults = {{"size", [&] { json_.number(int64_t{0}); }},
+                                      {"mimeType", [&] { json_.string(""); }}};
     const MemberHook hook = [&](std::string_view key, const element &value) {
         if (key == "headers") {
             writeListMember(key, &value, c_.responseHeaders);
         } else if (key == "content") {
             json_.key(key);
             writeBodyHolder(&value, c_.responseBody(), kResponseBodyPath, keepBase64 && !c_.decoding,
-                            {{"size", [&] { json_.number(int64_t{0}); }},
-                             {"mimeType", [&] { json_.string(""); }}},
-                            nullptr);
+                            contentDefaults, nullptr);
         } else {
             return false;
         }
@@ -212,7 +212,7 @@ void EntryWriter::writeResponse(const element &response) {
                  {"httpVersion", [&] { json_.string(""); }},
                  {"cookies", [&] { json_.beginArray().endArray(); }},
                  {"headers", [&] { json_.beginArray().endArray(); }},
-                 {"content", [&] { json_.beginObject().key("size").number(int64_t{0}).key("mimeType").string("").endObject(); }},
+                 {"content", [&] { writeObject(json_, nullptr, nullptr, contentDefaults); }},
                  {"redirectURL", [&] { json_.string(""); }},
                  {"headersSize", [&] { json_.number(int64_t{-1}); }},
                  {"bodySize", [&] { json_.number(int64_t{-1}); }}});

@@ -31,9 +31,13 @@ void HostSession::start(const Options &options) {
 
 int32_t HostSession::convert(const Exchange &exchange, ConvertedEntity &output) const {
     const EntityInput input(exchange);
+    return convert(*input.get(), output);
+}
+
+int32_t HostSession::convert(const Entity &input, ConvertedEntity &output) const {
     const auto entryPoint =
         direction_ == Direction::Decode ? entryPoints_.convertTo : entryPoints_.convertFrom;
-    return entryPoint(input.get(), output.slot(), nullptr, &reporter_);
+    return entryPoint(&input, output.slot(), nullptr, &reporter_);
 }
 
 const char *HostSession::entryPointName() const {

@@ -23,6 +23,8 @@ public:
     // Converts one exchange into `output`; answers the call result. Safe on
     // any number of threads at once.
     int32_t convert(const Exchange &exchange, ConvertedEntity &output) const;
+    // The same for an Entity already laid out.
+    int32_t convert(const Entity &input, ConvertedEntity &output) const;
 
     const EntryPoints &plugin() const { return entryPoints_; }
     const char *entryPointName() const;

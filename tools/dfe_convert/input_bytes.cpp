@@ -25,7 +25,7 @@ std::size_t roundUp(std::size_t n, std::size_t unit) { return (n + unit - 1) / u
 }
 
 [[noreturn]] void throwTooLarge(const std::string &name) {
-    throw InputError(name + ": larger than 4294967295 bytes, the most one field holds");
+    throw InputError(name + ": " + kTooLargeForField);
 }
 
 }  // namespace

@@ -110,12 +110,16 @@ JsonOut &JsonOut::string(std::string_view text) {
 
 JsonOut &JsonOut::bytes(std::string_view data) {
     if (isValidUtf8(data)) return string(data);
-    beginObject().key("base64");
+    return beginObject().key("base64").base64(data).endObject();
+}
+
+// The base64 alphabet needs no JSON escape.
+JsonOut &JsonOut::base64(std::string_view data) {
     beforeValue();
     out_ += '"';
     appendBase64(out_, data);
     out_ += '"';
-    return endObject();
+    return *this;
 }
 
 JsonOut &JsonOut::null() { return raw("null"); }

@@ -25,6 +25,8 @@ public:
     JsonOut &string(std::string_view text);
     // A string when the bytes are UTF-8, else {"base64": "..."}.
     JsonOut &bytes(std::string_view data);
+    // The bytes as a base64 string.
+    JsonOut &base64(std::string_view data);
     JsonOut &null();
     JsonOut &boolean(bool value);
     JsonOut &number(int64_t value);

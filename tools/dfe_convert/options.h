@@ -15,6 +15,9 @@ enum class Direction { Decode, Encode };
 enum class ReportPolicy { Faults, All, None };
 enum class Format { Report, Har, Jsonl };
 
+// JSON Lines puts every object on one line; the documents are indented.
+inline int indentOf(Format format) { return format == Format::Jsonl ? 0 : 2; }
+
 // The faults --strict counts when it names none: those that mean data was
 // lost or a call broke.
 constexpr int32_t kDefaultStrictFaults = 4 | 8 | 16 | 32;

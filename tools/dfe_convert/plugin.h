@@ -41,10 +41,6 @@ private:
 class ConvertedEntity {
 public:
     explicit ConvertedEntity(const EntryPoints &plugin) : release_(plugin.release) {}
-    ConvertedEntity(ConvertedEntity &&other) noexcept
-        : release_(other.release_), entity_(other.entity_) {
-        other.entity_ = nullptr;
-    }
     ~ConvertedEntity() { release_(entity_); }
     ConvertedEntity(const ConvertedEntity &) = delete;
     ConvertedEntity &operator=(const ConvertedEntity &) = delete;

@@ -3,16 +3,18 @@
 #include <cstdio>
 #include <string_view>
 
+#include "entity_input.h"
 #include "result_names.h"
 
 namespace dfe_convert {
 
 int32_t runRawMode(const Options &options, const HostSession &session, const InputBytes &input,
                    Output &output) {
-    Exchange exchange;
-    exchange.*options.rawField->exchangeMember = std::string(input.bytes());
+    // The field lies over the input's own bytes, which may be 4 GiB: no copy.
+    Entity entity{};
+    entity.*options.rawField->entityMember = bufferOver(input.bytes(), options.rawField->name);
     ConvertedEntity converted(session.plugin());
-    const int32_t result = session.convert(exchange, converted);
+    const int32_t result = session.convert(entity, converted);
     if (converted.get() != nullptr) {
         const Buffer &field = converted.get()->*options.rawField->entityMember;
         if (field.data != nullptr)

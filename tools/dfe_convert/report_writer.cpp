@@ -61,14 +61,12 @@ void writeBuffer(JsonOut &json, const ConvertedEntry &c, const BufferField &fiel
     else json.null();
     const std::string name = field.name;
     // A body in an encoding this host does not know went unread.
-    const bool unread = &field == findBufferField("responseBody") && c.entry.unreadResponseText;
+    const bool unread = field.entityMember == &Entity::responseBody && c.entry.unreadResponseText;
     if (unread && converted.data == nullptr) json.key(name + "Original").bytes(*c.entry.unreadResponseText);
     else if ((converted.data == nullptr && !input.empty()) || outcome.truncated)
         json.key(name + "Original").bytes(input);
     if (outcome.truncated) json.key(name + "Truncated").boolean(true);
 }
-
-const BufferField &fieldNamed(const char *name) { return *findBufferField(name); }
 
 }  // namespace
 
@@ -105,9 +103,10 @@ void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conver
     if (c.parametersResult) writeResult(json, *c.parametersResult);
     else json.null();
     // The parts of the Entity in its order; the spare list is never filled.
+    const BufferField *buffer = kBufferFields;  // in Entity order too
     for (const dfe::EntityField &f : dfe::kEntityFields) {
         if (f.buffer != nullptr)
-            writeBuffer(json, c, fieldNamed(f.name));
+            writeBuffer(json, c, *buffer++);
         else if (f.list == &Entity::requestHeaders)
             writeList(json, c, f.name, c.requestHeaders);
         else if (f.list == &Entity::requestCookies)
