@@ -41,11 +41,7 @@ target_compile_definitions(dfe_convert_core PUBLIC DFE_VERSION="${PROJECT_VERSIO
 # The default plug-in: the installed one beside the installed program, found
 # relative to it so that the prefix can move, else the one of this build.
 include(GNUInstallDirs)
-if(TARGET urlencoding_dfe)
-  file(RELATIVE_PATH DFE_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-  target_compile_definitions(dfe_convert_core PRIVATE
-    DFE_BUILT_PLUGIN="$<TARGET_FILE:urlencoding_dfe>"
-    DFE_INSTALLED_PLUGIN="${DFE_BIN_TO_LIB}/$<TARGET_SONAME_FILE_NAME:urlencoding_dfe>")
-else()
-  target_compile_definitions(dfe_convert_core PRIVATE DFE_BUILT_PLUGIN="" DFE_INSTALLED_PLUGIN="")
-endif()
+file(RELATIVE_PATH DFE_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+target_compile_definitions(dfe_convert_core PRIVATE
+  DFE_BUILT_PLUGIN="$<TARGET_FILE:urlencoding_dfe>"
+  DFE_INSTALLED_PLUGIN="${DFE_BIN_TO_LIB}/$<TARGET_SONAME_FILE_NAME:urlencoding_dfe>")
