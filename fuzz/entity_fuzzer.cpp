@@ -156,14 +156,15 @@ void convertAndCheck(const Entity &in, Conversion convert, Reference reference, 
     int32_t result = convert(&in, &out, nullptr, &reporter);
     FUZZ_CHECK(out != nullptr);
 
+    // The tests' own table of fields and kinds, not the plug-in's.
     int32_t expected = 0;
     size_t buffers = 0;
-    for (const dfe::EntityField &f : dfe::kConvertedBuffers) {
-        expected |= checkField(in.*f.buffer, out->*f.buffer, f.kind, reference);
+    for (const auto &[buffer, kind] : testing_support::kBufferFields) {
+        expected |= checkField(in.*buffer, out->*buffer, kind, reference);
         ++buffers;
     }
-    for (const dfe::EntityField &f : dfe::kConvertedLists)
-        expected |= checkList(in.*f.list, out->*f.list, f.kind, reference, buffers);
+    for (const auto &[list, kind] : testing_support::kListFields)
+        expected |= checkList(in.*list, out->*list, kind, reference, buffers);
     FUZZ_CHECK(out->spareList == nullptr);
     FUZZ_CHECK(result == expected);
     FUZZ_CHECK(reporter.asked == buffers);

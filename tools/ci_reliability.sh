@@ -29,15 +29,13 @@ stage() {
 # longer does with the option off: not our code.
 # The packaging tests (label packaging) are left out too: they build and
 # check a plain tree of their own, the same under every preset.
-skip_asan_ubsan='^tool_installed_consumer$'
-skip_tsan='^tool_installed_consumer$'
+skip='^tool_installed_consumer$'
 
 for preset in asan-ubsan tsan; do
   stage "$preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   stage "$preset tests"
-  if [ "$preset" = asan-ubsan ]; then skip=$skip_asan_ubsan; else skip=$skip_tsan; fi
   ctest --preset "$preset" -j"$jobs" -E "$skip" -LE packaging
 done
 

@@ -36,7 +36,6 @@ EXCHANGE_TARGET = {"decode": 1.2, "encode": 1.05}
 SHORT_HEADERS_TARGET = 1.6
 PLUS_FORM_SIZES = [64, 1 << 10, 1 << 20, 64 << 20]
 PLUS_FORM_TARGET = 1.5
-THREADS = ["1", "2", "4", "8"]
 PEAK_TARGET = 1.05
 LOGGING_TARGET = 1.03  # no logger: within the noise of no log statement at all
 

@@ -39,7 +39,7 @@ median_time() {
   jq '.results[0].median' "$work/t.json"
 }
 
-measure() {  # name file decoded-extra
+measure() {  # file decoded-extra
   file=$1 extra=$2
   size=$(stat -c %s "$file")
   jq_time=$(median_time "sh -c 'jq . $file > /dev/null'")

@@ -12,9 +12,7 @@ std::string ConfigurationDir::settingsPath(const std::string &fileName) const {
 
 std::string ConfigurationDir::write(const std::string &fileName,
                                     const std::string &contents) const {
-    std::string path = settingsPath(fileName);
-    writeFile(path, contents);
-    return path;
+    return dir_.write("extensions/Settings/" + fileName, contents);
 }
 
 FallbackSettingsFile::FallbackSettingsFile(const std::string &composedPath,

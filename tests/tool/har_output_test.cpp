@@ -246,7 +246,7 @@ TEST(OutputFile, RawModeWritesTheConvertedBytes) {
 TEST(Version, PrintsTheProjectVersion) {
     const ProcessResult run = runHost({"--version"});
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out, "dfe-convert " DFE_PROJECT_VERSION "\n");
+    EXPECT_EQ(run.out, "dfe-convert " DFE_VERSION "\n");
     EXPECT_EQ(run.err, "");
 }
 

@@ -22,7 +22,7 @@ json convertHar(const std::string &direction, const std::string &path) {
     return json::parse(run.out);
 }
 
-// The three documents of one round trip of a fixture.
+// The recording and the three documents of its round trip.
 struct RoundTrip {
     json recorded, decoded, encoded, decodedAgain;
 };
@@ -181,8 +181,7 @@ TEST_P(RoundTripOf, TheLogKeepsItsPagesAndCreatorAndIsHar12) {
     }
 }
 
-const std::vector<std::string> kEveryFixture = kFixtureNames;
-INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTripOf, testing::ValuesIn(kEveryFixture),
+INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTripOf, testing::ValuesIn(kFixtureNames),
                          [](const auto &info) {
                              std::string name = info.param.substr(0, info.param.find('.'));
                              std::replace(name.begin(), name.end(), '-', '_');
