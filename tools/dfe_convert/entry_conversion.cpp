@@ -12,11 +12,11 @@ const char kFormPath[] = "/request/postData/params";
 const char kRequestBodyPath[] = "/request/postData/text";
 const char kResponseBodyPath[] = "/response/content/text";
 
-namespace {
-
 std::string elementPath(const char *listPath, std::size_t i, const char *part) {
     return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
 }
+
+namespace {
 
 void bindList(ListResult &list, const std::vector<NamedBytes> &inputs, const char *path) {
     list.inputs = &inputs;
@@ -66,14 +66,18 @@ const ConvertedPair *ListResult::at(std::size_t inputIndex) const {
     return reinterpret_cast<const ConvertedPair *>(list[positions[inputIndex]]);
 }
 
-bool ConvertedEntry::counts(const std::string &path) const {
+bool ConvertedEntry::counts(const char *path) const {
     return !entry.selective || entry.selected.count(path) != 0;
 }
 
+bool ConvertedEntry::counts(const ListResult &list, std::size_t i, const char *part) const {
+    return !entry.selective || entry.selected.count(elementPath(list.path, i, part)) != 0;
+}
+
 Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
-                                  const std::string &path) const {
+                                  bool counted) const {
     Outcome outcome;
-    if (converted == nullptr || converted->data == nullptr || !valueConverted || !counts(path))
+    if (converted == nullptr || converted->data == nullptr || !valueConverted || !counted)
         return outcome;
     outcome.converted = true;
     outcome.bytes = std::string_view(reinterpret_cast<const char *>(converted->data), converted->length);
@@ -85,18 +89,18 @@ Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, 
 Outcome ConvertedEntry::nameOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
     return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(list.input(i).name),
-                     elementPath(list.path, i, "name"));
+                     counts(list, i, "name"));
 }
 
 Outcome ConvertedEntry::valueOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
     return outcomeOf(pair != nullptr ? &pair->value : nullptr,
                      pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(list.input(i).value),
-                     elementPath(list.path, i, "value"));
+                     counts(list, i, "value"));
 }
 
 Outcome ConvertedEntry::bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const {
-    return outcomeOf(&converted, true, inputHoldsNul, path);
+    return outcomeOf(&converted, true, inputHoldsNul, counts(path));
 }
 
 Outcome ConvertedEntry::requestBody() const {

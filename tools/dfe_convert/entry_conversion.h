@@ -61,9 +61,12 @@ struct ConvertedEntry {
     void releaseInputBodies();
 
 private:
-    bool counts(const std::string &path) const;
+    // Whether this run converts the value at the path: every value, unless
+    // the entry is one this host wrote.
+    bool counts(const char *path) const;
+    bool counts(const ListResult &list, std::size_t i, const char *part) const;
     Outcome outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
-                      const std::string &path) const;
+                      bool counted) const;
 
     bool requestBodyHoldsNul_ = false;
     bool responseBodyHoldsNul_ = false;
@@ -78,6 +81,9 @@ extern const char kQueryPath[];
 extern const char kFormPath[];
 extern const char kRequestBodyPath[];
 extern const char kResponseBodyPath[];
+
+// The pointer of a list element's "name" or "value".
+std::string elementPath(const char *listPath, std::size_t i, const char *part);
 
 void convertEntry(const HostSession &session, ConvertedEntry &converted);
 

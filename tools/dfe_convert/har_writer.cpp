@@ -95,11 +95,14 @@ bool EntryWriter::replaces(const Outcome &outcome, const std::string &path) {
 }
 
 void EntryWriter::writePair(const element *recorded, const ListResult &list, std::size_t i) {
-    const std::string at = std::string(list.path) + "/" + std::to_string(i);
+    // The pointers are made only for the values that converted.
+    const auto replacing = [&](const Outcome &outcome, const char *part) {
+        return outcome.converted && replaces(outcome, elementPath(list.path, i, part));
+    };
     const Outcome name = c_.nameOf(list, i);
     const Outcome value = c_.valueOf(list, i);
-    const std::string_view nameText = replaces(name, at + "/name") ? name.bytes : std::string_view(list.input(i).name);
-    const std::string_view valueText = replaces(value, at + "/value") ? value.bytes : std::string_view(list.input(i).value);
+    const std::string_view nameText = replacing(name, "name") ? name.bytes : std::string_view(list.input(i).name);
+    const std::string_view valueText = replacing(value, "value") ? value.bytes : std::string_view(list.input(i).value);
     const MemberHook hook = [&](std::string_view key, const element &) {
         if (key == "name") json_.key("name").string(nameText);
         else if (key == "value") json_.key("value").string(valueText);
