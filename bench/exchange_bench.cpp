@@ -14,12 +14,11 @@
 
 #include "bench_groups.h"
 #include "contest.h"
+#include "entity_calls.h"
 #include "typical_exchange.h"
 
 namespace bench {
 namespace {
-
-using EntryPoint = int32_t (*)(const Entity *, Entity **, void *, ConversionReporter *);
 
 // Every field converts, so no fault bit but the empty ones may be set.
 int32_t allConverted(const Entity &in) {

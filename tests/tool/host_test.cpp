@@ -3,36 +3,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "support/temp_dir.h"
+#include "har_support.h"
 #include "urlencoding_dfe.h"
 
 namespace {
 
-using nlohmann::json;
+using namespace har_test;
 
-const std::string kProgram = DFE_CONVERT_PROGRAM;
 const std::string kExampleHar = std::string(DFE_EXAMPLES_DIR) + "/exchange.har";
 const std::string kExampleExpected = std::string(DFE_EXAMPLES_DIR) + "/exchange.expected.json";
-
-ProcessResult runHost(std::vector<std::string> arguments, const std::string &input = "") {
-    arguments.insert(arguments.begin(), kProgram);
-    return runProcess(arguments, input);
-}
-
-std::string readFile(const std::string &path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-bool contains(const std::string &text, const std::string &part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A HAR document of one entry.
 std::string harOf(const json &request, const json &response) {
