@@ -80,7 +80,7 @@ Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, 
     if (converted == nullptr || converted->data == nullptr || !valueConverted || !counted)
         return outcome;
     outcome.converted = true;
-    outcome.bytes = std::string_view(reinterpret_cast<const char *>(converted->data), converted->length);
+    outcome.bytes = viewOf(*converted);
     // The plug-in's decoded text ends at the first NUL it decodes.
     outcome.truncated = decoding && inputHoldsNul;
     return outcome;

@@ -236,8 +236,7 @@ void EntryWriter::writeMarks(const char *conversion) {
     json_.key("result");
     writeResult(json_, c_.result);
     json_.key("parametersResult");
-    if (c_.parametersResult) writeResult(json_, *c_.parametersResult);
-    else json_.null();
+    writeResult(json_, c_.parametersResult);
     json_.key("converted");
     writePaths(json_, converted_);
     json_.key("truncated");

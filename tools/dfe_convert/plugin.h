@@ -4,10 +4,16 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {
+
+// The bytes a Buffer holds.
+inline std::string_view viewOf(const Buffer &buffer) {
+    return {reinterpret_cast<const char *>(buffer.data), buffer.length};
+}
 
 // The entry points this host calls, wherever they come from.
 struct EntryPoints {

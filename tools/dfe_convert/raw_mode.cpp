@@ -18,7 +18,7 @@ int32_t runRawMode(const Options &options, const HostSession &session, const Inp
     if (converted.get() != nullptr) {
         const Buffer &field = converted.get()->*options.rawField->entityMember;
         if (field.data != nullptr)
-            output.write(std::string_view(reinterpret_cast<const char *>(field.data), field.length));
+            output.write(viewOf(field));
     }
     output.finish();
     std::fprintf(stderr, "%s\n", describeResult(result).c_str());

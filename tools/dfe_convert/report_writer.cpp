@@ -15,10 +15,6 @@ void writeNames(JsonOut &json, const std::vector<std::string> &names) {
     json.endArray();
 }
 
-std::string_view viewOf(const Buffer &buffer) {
-    return {reinterpret_cast<const char *>(buffer.data), buffer.length};
-}
-
 void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list) {
     json.beginArray();
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -79,6 +75,11 @@ void writeResult(JsonOut &json, int32_t result) {
     json.endObject();
 }
 
+void writeResult(JsonOut &json, const std::optional<int32_t> &result) {
+    if (result) writeResult(json, *result);
+    else json.null();
+}
+
 void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conversion) {
     const HarEntry &entry = c.entry;
     json.beginObject();
@@ -100,8 +101,7 @@ void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conver
     writeNames(json, faultNames(c.result));
     json.endObject();
     json.key("parametersResult");
-    if (c.parametersResult) writeResult(json, *c.parametersResult);
-    else json.null();
+    writeResult(json, c.parametersResult);
     // The parts of the Entity in its order; the spare list is never filled.
     const BufferField *buffer = kBufferFields;  // in Entity order too
     for (const dfe::EntityField &f : dfe::kEntityFields) {
