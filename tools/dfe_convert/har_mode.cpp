@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
 #include <thread>
 
 #include "entry_job.h"
@@ -42,7 +41,8 @@ public:
     RunSummary run();
 
 private:
-    void onMember(const HarPiece &piece, bool inLog);
+    void onMember(const HarPiece &piece);
+    void enterLog();
     void beginEntries();
     void addEntry(const HarPiece &piece);
     void writeOldest();
@@ -59,7 +59,8 @@ private:
     std::string head_;  // document text not yet written
     JsonOut doc_;
     simdjson::dom::parser memberParser_;
-    std::set<std::string> logMembers_;
+    bool inLog_ = false;
+    bool sawVersion_ = false, sawCreator_ = false;  // members of "log"
     OrderedWorkers<EntryJobResult> workers_;
     std::deque<std::pair<std::size_t, std::size_t>> inFlight_;  // slices under way
     std::size_t forgotten_ = 0;
@@ -75,14 +76,16 @@ void HarRun::flushHead() {
 
 // A member of the top object or of "log" other than "entries": checked, and
 // kept in a HAR.
-void HarRun::onMember(const HarPiece &piece, bool inLog) {
+void HarRun::onMember(const HarPiece &piece) {
+    const bool inLog = piece.kind == HarPiece::LogMember;
     simdjson::dom::element value;
     const simdjson::error_code error =
         memberParser_.parse(piece.value.data(), piece.value.size(), false).get(value);
     if (error != simdjson::SUCCESS)
         throwSyntaxError(text_, piece.offset, piece.offset + piece.value.size(), input_.name(),
                          piece.offset, simdjson::error_message(error));
-    if (inLog) logMembers_.insert(piece.key);
+    if (inLog && piece.key == "version") sawVersion_ = true;
+    if (inLog && piece.key == "creator") sawCreator_ = true;
     if (!writesHar()) return;
     // What is written is HAR 1.2, whatever the recording said.
     if (inLog && piece.key == "version") {
@@ -93,13 +96,16 @@ void HarRun::onMember(const HarPiece &piece, bool inLog) {
     writeElement(doc_, value);
 }
 
+// A HAR opens "log" at its first member; the report has no "log".
+void HarRun::enterLog() {
+    if (!inLog_ && writesHar()) doc_.key("log").beginObject();
+    inLog_ = true;
+}
+
 void HarRun::beginEntries() {
-    if (writesHar()) {
-        doc_.key("entries").beginArray();
-    } else if (writesDocument()) {
-        doc_.beginObject().key("conversion").string(session_.entryPointName());
-        doc_.key("entries").beginArray();
-    }
+    if (!writesDocument()) return;
+    if (!writesHar()) doc_.beginObject().key("conversion").string(session_.entryPointName());
+    doc_.key("entries").beginArray();
 }
 
 void HarRun::addEntry(const HarPiece &piece) {
@@ -136,28 +142,25 @@ void HarRun::writeOldest() {
 
 void HarRun::endLog() {
     if (!writesHar()) return;
-    if (!logMembers_.count("version")) doc_.key("version").string("1.2");
-    if (!logMembers_.count("creator"))
+    if (!sawVersion_) doc_.key("version").string("1.2");
+    if (!sawCreator_)
         doc_.key("creator").beginObject().key("name").string("dfe-convert").key("version").string(DFE_VERSION).endObject();
     doc_.endObject();
 }
 
 RunSummary HarRun::run() {
     HarScanner scanner(text_, input_.name());
-    bool inLog = false;
     if (writesHar()) doc_.beginObject();
     for (;;) {
         const HarPiece piece = scanner.next();
         switch (piece.kind) {
-            case HarPiece::TopMember: onMember(piece, false); break;
+            case HarPiece::TopMember: onMember(piece); break;
             case HarPiece::LogMember:
-                if (!inLog && writesHar()) doc_.key("log").beginObject();
-                inLog = true;
-                onMember(piece, true);
+                enterLog();
+                onMember(piece);
                 break;
             case HarPiece::EntriesBegin:
-                if (!inLog && writesHar()) doc_.key("log").beginObject();
-                inLog = true;
+                enterLog();
                 beginEntries();
                 break;
             case HarPiece::Entry: addEntry(piece); break;
