@@ -161,10 +161,7 @@ HarPiece HarScanner::entry() {
         state_ = State::Log;
         return {HarPiece::EntriesEnd, "", at_, {}};
     }
-    if (!firstMember_) {
-        if (!take(',')) failSyntax("expected ',' or ']'");
-        skipBlanks();
-    }
+    if (!firstMember_ && !take(',')) failSyntax("expected ',' or ']'");
     firstMember_ = false;
     skipBlanks();
     const std::size_t start = at_;
