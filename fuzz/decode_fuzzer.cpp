@@ -6,6 +6,7 @@
 
 #include "fuzz_support.h"
 #include "url_reference.h"
+#include "urlencoding/url_codec.h"
 #include "urlencoding/url_encoding_format_checker.h"
 
 using namespace fuzz_support;
@@ -18,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     Buffer input = bufferOf(text);
     Buffer output{reinterpret_cast<uint8_t *>(&output), 12345};  // must be cleared
-    int32_t result = dfe::decodeInChunks(&input, &output, kind, chunk);
+    dfe::OwnBlocks memory;
+    int32_t result = dfe::decodeBuffer(&input, &output, kind, memory, chunk);
 
     if (text.empty()) {
         FUZZ_CHECK(result == DFE_FAULT_EMPTY_ENTITY_FIELD);

@@ -8,6 +8,7 @@
 
 #include "fuzz_support.h"
 #include "url_reference.h"
+#include "urlencoding/url_codec.h"
 #include "urlencoding/url_encoding_format_checker.h"
 
 using namespace fuzz_support;
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     Buffer input = bufferOf(bytes);
     Buffer encoded{};
-    int32_t result = dfe::encodeInChunks(&input, &encoded, kind, chunk);
+    dfe::OwnBlocks memory;
+    int32_t result = dfe::encodeBuffer(&input, &encoded, kind, memory, chunk);
     if (bytes.empty()) {
         FUZZ_CHECK(result == DFE_FAULT_EMPTY_ENTITY_FIELD);
         FUZZ_CHECK(isEmpty(encoded));
@@ -33,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(dfe::UrlEncodingFormatChecker::getInstance().isUrlEncoded(text));
 
     Buffer decoded{};
-    FUZZ_CHECK(dfe::decodeInChunks(&encoded, &decoded, kind, chunk) == kind);
+    FUZZ_CHECK(dfe::decodeBuffer(&encoded, &decoded, kind, memory, chunk) == kind);
     FUZZ_CHECK(isTerminatedOutput(decoded));
     FUZZ_CHECK(textOf(decoded) == bytes.substr(0, bytes.find('\0')));
     std::free(decoded.data);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/entity_fields.h"
+#include "contract/entity_fields.h"
 #include "fuzz_support.h"
 #include "url_reference.h"
 

@@ -22,14 +22,16 @@
  *     valid.
  *  4. Results. A conversion answers the OR of its field results: one kind bit
  *     (bits 16-25) for every part that converted, one fault bit (bits 0-9) for
- *     every kind of failure seen. Three results stand alone instead: 8 means
- *     no input Entity and 32 no memory even for the output Entity, both with
- *     *output left untouched; 4 means the conversion context was refused or
- *     an unexpected exception ended the call inside the extension. Whatever
- *     the result, an Entity the call stored in *output is the host's to
- *     release; a host that sets *output to null first can tell whether one
- *     was stored. Nothing else ever crosses an entry point: no exception, no
- *     errno, no global error state.
+ *     every kind of failure seen. A list adds its kind when every name in it
+ *     converted, 1 when some name failed, 128 when it is empty; a value's
+ *     outcome shows only in its valueConverted (and to the reporter). Three
+ *     results stand alone instead: 8 means no input Entity, with *output left
+ *     untouched; 32 means no memory even for the output Entity, with *output
+ *     set to null (release(NULL) does nothing); 4 means the conversion
+ *     context was refused or an unexpected exception ended the call inside
+ *     the extension. Whatever the result but 8, what *output holds after the
+ *     call is the host's to pass to release. Nothing else ever crosses an
+ *     entry point: no exception, no errno, no global error state.
  *  5. Threads. Conversions may run on any number of threads at once. The
  *     set-up calls (setLoggerCallback aside) must not overlap each other.
  *  6. Logging. Lines reach the host only through its LoggerCallback; the

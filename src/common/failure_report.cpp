@@ -1,6 +1,6 @@
 #include "common/failure_report.h"
 
-#include "common/code_names.h"
+#include "contract/code_names.h"
 #include "common/host_log.h"
 
 namespace dfe {

@@ -1,9 +1,6 @@
 #include "interface/entity_transform.h"
 
-#include <cstdlib>
-#include <memory>
-
-#include "common/entity_fields.h"
+#include "contract/entity_fields.h"
 #include "common/failure_report.h"
 #include "common/fault_guard.h"
 #include "common/host_log.h"
@@ -30,39 +27,28 @@ __attribute__((no_sanitize("vptr"))) bool askReporter(ConversionReporter *report
 
 bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
 
-struct FreeBytes {
-    void operator()(uint8_t *bytes) const { std::free(bytes); }
-};
-
 // Decoding never lengthens a text, so the input's length bounds the output
-// before the check has run; the check and the unescape then go in one pass.
+// before the check has run: the first pass reserves that much.
 struct Decoder {
-    using Plan = DecodePlan;
     static constexpr bool kCountsWhileMeasuring = false;
-    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : in.length + 1; }
-    static size_t reserved(const Buffer &in, const Plan &) { return in.length + 1; }
-    static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planDecode(&in, kind, p); }
-    static size_t length(const Plan &p) { return p.length; }
-    static int32_t write(const Buffer &in, const Plan &p, uint8_t *out, int32_t kind,
-                         PlusExpansion *scratch) {
-        return writeDecoded(&in, p, out, kind, scratch);
+    // Widened before the NUL is added: a length of 2^32 - 1 would wrap to 0.
+    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : size_t{in.length} + 1; }
+    static size_t reservation(const Buffer &in) { return size_t{in.length} + 1; }
+    static int32_t convert(const Buffer &in, Buffer *out, int32_t kind, FieldMemory &memory) {
+        return decodeBuffer(&in, out, kind, memory);
     }
 };
 
 // An encoding's length is counted exactly before anything is written.
 struct Encoder {
-    using Plan = size_t;
     static constexpr bool kCountsWhileMeasuring = true;
     static size_t reserve(const Buffer &in, size_t *length) {
-        if (isEmpty(in)) return 0;
-        return planEncode(&in, 0, length) == 0 ? *length + 1 : 0;
+        return !isEmpty(in) && countEncoding(&in, length) ? *length + 1 : 0;
     }
-    static size_t reserved(const Buffer &, const Plan &length) { return length + 1; }
-    static int32_t plan(const Buffer &in, int32_t kind, Plan *p) { return planEncode(&in, kind, p); }
-    static size_t length(const Plan &p) { return p; }
-    static int32_t write(const Buffer &in, const Plan &p, uint8_t *out, int32_t kind,
-                         PlusExpansion *) {
-        return writeEncoded(&in, p, out, kind);
+    // The output's own length, which the converter counts or is given.
+    static size_t reservation(const Buffer &) { return 0; }
+    static int32_t convert(const Buffer &in, Buffer *out, int32_t kind, FieldMemory &memory) {
+        return encodeBuffer(&in, out, kind, memory);
     }
 };
 
@@ -79,9 +65,11 @@ struct Layout {
     size_t convertedBytes = 0;
 };
 
-// One conversion: the output block, and the fields converted into it.
+// One conversion: the output block, and the fields converted into it. It is
+// the memory of every field's converter: a part of the block, or a block of
+// the field's own for a large output or when the one block could not be had.
 template <typename Codec>
-class Transform {
+class Transform final : private FieldMemory {
 public:
     explicit Transform(ConversionReporter *reporter) : reporter_(reporter) {}
 
@@ -102,9 +90,13 @@ public:
 
     bool allocate(const Layout &layout) {
         block_ = OutputBlock::allocate(layout.recordBytes, layout.convertedBytes);
-        if (block_.valid() || layout.convertedBytes <= kRetryApartAbove) return block_.valid();
-        ownBlockAbove_ = 0;
+        if (block_.valid()) {
+            setParts(block_.takeBytes(layout.convertedBytes), ownBlockAbove_);
+            return true;
+        }
+        if (layout.convertedBytes <= kRetryApartAbove) return false;
         block_ = OutputBlock::allocate(layout.recordBytes, 0);
+        setParts(nullptr, 0);
         return block_.valid();
     }
 
@@ -118,6 +110,7 @@ public:
             result |= convertField(&(out->*f.buffer), in.*f.buffer, f.kind);
         for (const EntityField &f : kConvertedLists)
             result |= convertList(f.kind, in.*f.list, &(out->*f.list));
+        block_.countOwnBlocks(ownBlocksHandedOut());
         return result;
     }
 
@@ -134,60 +127,20 @@ private:
         return bytes <= ownBlockAbove_ ? bytes : 0;
     }
 
-    int32_t plan(const Buffer &in, int32_t kind, size_t index, typename Codec::Plan *plan) const {
-        if constexpr (Codec::kCountsWhileMeasuring) {
-            if (index < kRememberedCounts && counted_[index] != kUncounted) {
-                *plan = counted_[index];
-                return kind;
-            }
-        }
-        return Codec::plan(in, kind, plan);
-    }
-
-    uint8_t *destination(const Buffer &in, const typename Codec::Plan &plan, bool *apart) {
-        const size_t reserved = Codec::reserved(in, plan);
-        *apart = reserved > ownBlockAbove_;
-        if (*apart) return static_cast<uint8_t *>(std::malloc(Codec::length(plan) + 1));
-        return block_.takeBytes(Codec::length(plan) + 1);
-    }
-
-    // Out of line: inlined into convertField's guard it made a conversion of
-    // short fields about 5% slower.
-    __attribute__((noinline)) int32_t convertBuffer(Buffer *out, const Buffer &in, int32_t kind) {
-        const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
-        typename Codec::Plan plan{};
-        int32_t result = this->plan(in, kind, index, &plan);
-        if (result != kind) return result;
-        bool apart = false;
-        uint8_t *bytes = destination(in, plan, &apart);
-        if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-        // Bytes allocated apart are freed unless handed out, also when the
-        // write throws.
-        std::unique_ptr<uint8_t, FreeBytes> ownBytes(apart ? bytes : nullptr);
-        result = Codec::write(in, plan, bytes, kind, &scratch_);
-        if (result != kind) return result;
-        if (apart) {
-            ownBytes.release();
-            block_.ownBlockHandedOut();
-        }
-        out->data = bytes;
-        out->length = static_cast<uint32_t>(Codec::length(plan));
-        return kind;
-    }
-
     // Whatever one Buffer's conversion throws becomes that Buffer's fault;
     // the fields after it still convert. Most of an Entity's Buffers are
     // empty: those are answered here, without the guard and the call.
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
+        startField(Codec::reservation(in), countedFor(converted_));
+        if constexpr (Codec::kCountsWhileMeasuring) ++converted_;
         int32_t result = DFE_FAULT_EMPTY_ENTITY_FIELD;
-        if (!isEmpty(in))
-            result = fieldResultOf([&] { return convertBuffer(out, in, kind); });
-        else if constexpr (Codec::kCountsWhileMeasuring)
-            ++converted_;
+        if (!isEmpty(in)) result = fieldResultOf([&] { return Codec::convert(in, out, kind, *this); });
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
     }
 
+    // A value's outcome shows in its valueConverted and to the reporter,
+    // never in the list result.
     int32_t convertList(int32_t kind, const PairList in, PairList *outSlot) {
         const size_t n = countPairs(in);
         if (n == 0) return DFE_FAULT_EMPTY_ENTITY_FIELD;
@@ -201,24 +154,21 @@ private:
         array[n] = nullptr;
         *outSlot = array;
 
-        bool nameFailed = false, memoryFailed = false, engineFailed = false;
+        bool nameFailed = false;
         for (size_t j = 0; j < n; ++j) {
-            const int32_t name = convertField(&pairs[j].name, in[j]->name, kind);
+            nameFailed |= convertField(&pairs[j].name, in[j]->name, kind) != kind;
             const int32_t value = convertField(&pairs[j].value, in[j]->value, kind);
-            nameFailed |= name != kind;
-            memoryFailed |= name == DFE_FAULT_INSUFFICIENT_MEMORY ||
-                            value == DFE_FAULT_INSUFFICIENT_MEMORY;
-            // A value the codec dropped is lost data, not a value that was
-            // never URL-encoded: it must show in the list result too.
-            engineFailed |= value == DFE_FAULT_ENGINE_FAILED;
             pairs[j].valueConverted = value == kind ? 1 : 0;
         }
-        if (memoryFailed) return DFE_FAULT_INSUFFICIENT_MEMORY;
-        if (engineFailed) return DFE_FAULT_ENGINE_FAILED;
         return nameFailed ? DFE_FAULT_CONVERSION_FAILED : kind;
     }
 
-    static constexpr size_t kUncounted = ~size_t{0};
+    // The encoding the first pass counted for the field at `index`.
+    size_t countedFor(size_t index) const {
+        return Codec::kCountsWhileMeasuring && index < kRememberedCounts ? counted_[index]
+                                                                         : kUncounted;
+    }
+
     // An encoding counted to size the block is not counted again.
     static constexpr size_t kRememberedCounts = Codec::kCountsWhileMeasuring ? 128 : 1;
 
@@ -227,14 +177,17 @@ private:
     size_t ownBlockAbove_ = kOwnBlockAbove;
     size_t measured_ = 0, converted_ = 0;
     size_t counted_[kRememberedCounts];
-    PlusExpansion scratch_;
 };
 
 template <typename Codec>
 int32_t transformWith(const Entity &entity, Entity **outEntity, void *hostContext,
                       ConversionReporter *reporter) {
     Transform<Codec> transform(reporter);
-    if (!transform.allocate(transform.measure(entity))) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    if (!transform.allocate(transform.measure(entity))) {
+        // A host releases whatever its pointer holds: null, not what it held.
+        *outEntity = nullptr;
+        return DFE_FAULT_INSUFFICIENT_MEMORY;
+    }
     *outEntity = transform.entity();
     if (prepareConversionContext(&hostContext) != 0) return DFE_FAULT_INTERNAL_ERROR;
     const int32_t result = transform.convert(entity);

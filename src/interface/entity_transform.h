@@ -12,8 +12,9 @@ namespace dfe {
 enum class Direction { Decode, Encode };
 
 // Builds a fresh output Entity in *outEntity and answers the OR of the nine
-// field results, 8 for a null input, 4 when the context is refused, 32 (with
-// *outEntity untouched) when the output Entity cannot be allocated.
+// field results, 8 for a null input (*outEntity untouched), 4 when the
+// context is refused, 32 (with *outEntity null) when the output Entity
+// cannot be allocated.
 int32_t transformEntity(const Entity *entity, Entity **outEntity, Direction direction,
                         void *hostContext, ConversionReporter *reporter);
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/entity_fields.h"
+#include "contract/entity_fields.h"
 
 namespace dfe {
 namespace {

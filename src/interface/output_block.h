@@ -44,8 +44,8 @@ public:
         return part;
     }
 
-    // Counts an output that lives apart from the block.
-    void ownBlockHandedOut() { ++trailer()->ownBlocks; }
+    // How many outputs live apart from the block.
+    void countOwnBlocks(size_t count) { trailer()->ownBlocks = count; }
 
 private:
     BlockTrailer *trailer() const { return reinterpret_cast<BlockTrailer *>(entity_ + 1); }

@@ -23,6 +23,14 @@ namespace {
 
 bool isEmpty(const Buffer *buffer) { return buffer->length == 0 || buffer->data == nullptr; }
 
+// What the check of a decode found: where decoding ends (the first '%00' or
+// the end), how many bytes it gives, and whether a '+' must become "%20".
+struct DecodePlan {
+    size_t end;
+    size_t length;
+    bool hasPlus;
+};
+
 // Owns a string that libcurl allocated.
 struct CurlString {
     char *text;
@@ -109,6 +117,23 @@ std::string restoreUnreserved(std::string_view escaped) {
     return text;
 }
 
+// Copies what an escaper that also escapes "-._~" gave, brought back to the
+// one rule, into out when it has `length` bytes then.
+int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+    const std::string text = restoreUnreserved(escaped);
+    if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
+    std::memcpy(out, text.data(), length);
+    return kind;
+}
+
+// Copies the escaper's text into out when it has the counted `length`, which
+// is that of an escaper leaving "-._~" alone.
+int32_t copyEscaped(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+    if (strnlen(escaped, length + 1) != length) return copyRestored(escaped, length, out, kind);
+    std::memcpy(out, escaped, length);
+    return kind;
+}
+
 // Escapes bytes[0, length) into out, which has exactly `expected` bytes left.
 int32_t escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *out,
                     int32_t kind) {
@@ -118,34 +143,49 @@ int32_t escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_
     return copyEscaped(escaped.text, expected, out, kind);
 }
 
-// Hands out a block of length + 1 bytes that write() filled, or frees it.
-template <typename Write>
-int32_t handOutBlock(size_t length, Buffer *output, int32_t kind, Write write) {
-    auto *block = static_cast<uint8_t *>(std::malloc(length + 1));
-    if (block == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
-    const int32_t result = write(block);
-    if (result != kind) {
-        std::free(block);
-        return result;
+// Escapes the input into out, which holds length + 1 bytes; the last
+// becomes the NUL.
+int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                     size_t chunk) {
+    const size_t n = input->length;
+    size_t written = 0;
+    for (size_t from = 0; from < n; from += chunk) {
+        const size_t piece = std::min(chunk, n - from);
+        const size_t width = piece == n ? length : encodedLength(input->data + from, piece);
+        const int32_t result = escapeChunk(input->data + from, piece, width, out + written, kind);
+        if (result != kind) return result;
+        written += width;
     }
-    output->data = block;
-    output->length = static_cast<uint32_t>(length);
+    if (written != length) return DFE_FAULT_ENGINE_FAILED;
+    out[length] = 0;
     return kind;
 }
 
-}  // namespace
+// The check of a non-empty input by a built checker.
+int32_t planDecodeWith(const UrlEncodingFormatChecker &checker, const Buffer *input,
+                       int32_t kind, DecodePlan *plan) {
+    UrlEncodedScan scan{};
+    if (!checker.scanField(
+            std::string_view(reinterpret_cast<const char *>(input->data), input->length), &scan))
+        return DFE_FAULT_INCORRECT_INPUT_FORMAT;
+    *plan = DecodePlan{scan.firstNulToken, scan.decodedLength, scan.hasPlus};
+    return kind;
+}
 
-int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind, DecodePlan *plan) {
-    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
-    // Building the checker may throw; a checker that cannot be built is an
-    // engine failure of this field.
+// The check of a non-empty input: answers the kind when it will decode,
+// else 256, or 16 or 32 when the checker this first decode builds cannot be.
+int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
+    if (const UrlEncodingFormatChecker *checker = UrlEncodingFormatChecker::builtInstance())
+        return planDecodeWith(*checker, input, kind, plan);
     return fieldResultOf([&] {
         return planDecodeWith(UrlEncodingFormatChecker::getInstance(), input, kind, plan);
     });
 }
 
-int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_t *out,
-                             int32_t kind, PlusExpansion *scratch, size_t chunk) {
+// Unescapes a checked input into out, which holds plan.length + 1 bytes;
+// the last becomes the NUL.
+int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
+                     PlusExpansion *scratch, size_t chunk) {
     const char *text = reinterpret_cast<const char *>(input->data);
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
@@ -163,72 +203,57 @@ int32_t writeDecodedInPieces(const Buffer *input, const DecodePlan &plan, uint8_
     return kind;
 }
 
-int32_t planEncode(const Buffer *input, int32_t kind, size_t *length) {
-    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
-    *length = encodedLength(input->data, input->length);
-    if (*length > std::numeric_limits<uint32_t>::max()) return DFE_FAULT_ENGINE_FAILED;
+// Hands out the room memory gives for length + 1 bytes once write() filled
+// it; gives it back when write() fails.
+template <typename Write>
+int32_t fillOutput(size_t length, Buffer *output, int32_t kind, FieldMemory &memory,
+                   Write write) {
+    uint8_t *bytes = memory.room(length + 1);
+    if (bytes == nullptr) return DFE_FAULT_INSUFFICIENT_MEMORY;
+    const int32_t result = fieldResultOf([&] { return write(bytes); });
+    if (result != kind) {
+        memory.unused(bytes);
+        return result;
+    }
+    memory.handedOut();
+    output->data = bytes;
+    output->length = static_cast<uint32_t>(length);
     return kind;
 }
 
-int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
-    return fieldResultOf([&]() -> int32_t {
-        const std::string text = restoreUnreserved(escaped);
-        if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
-        std::memcpy(out, text.data(), length);
-        return kind;
-    });
+}  // namespace
+
+bool countEncoding(const Buffer *input, size_t *length) {
+    *length = encodedLength(input->data, input->length);
+    return *length <= std::numeric_limits<uint32_t>::max();
 }
 
-int32_t writeEncodedInPieces(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
-                             size_t chunk) {
-    return fieldResultOf([&]() -> int32_t {
-        const size_t n = input->length;
-        size_t written = 0;
-        for (size_t from = 0; from < n; from += chunk) {
-            const size_t piece = std::min(chunk, n - from);
-            const size_t width = encodedLength(input->data + from, piece);
-            const int32_t result =
-                escapeChunk(input->data + from, piece, width, out + written, kind);
-            if (result != kind) return result;
-            written += width;
-        }
-        if (written != length) return DFE_FAULT_ENGINE_FAILED;
-        out[length] = 0;
-        return kind;
-    });
-}
-
-int32_t decodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
+int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, FieldMemory &memory,
+                     size_t chunk) {
     output->data = nullptr;
     output->length = 0;
+    if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
     DecodePlan plan{};
     const int32_t result = planDecode(input, kind, &plan);
     if (result != kind) return result;
-    PlusExpansion scratch;
-    return handOutBlock(plan.length, output, kind, [&](uint8_t *block) {
-        return writeDecoded(input, plan, block, kind, &scratch, usableChunk(chunk));
+    return fillOutput(plan.length, output, kind, memory, [&](uint8_t *out) {
+        return writeDecoded(input, plan, out, kind, &memory.plusScratch, usableChunk(chunk));
     });
 }
 
-int32_t encodeInChunks(const Buffer *input, Buffer *output, int32_t kind, size_t chunk) {
-    size_t length = 0;
-    int32_t result = planEncode(input, kind, &length);
-    if (result == DFE_FAULT_EMPTY_ENTITY_FIELD) {
+int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, FieldMemory &memory,
+                     size_t chunk) {
+    if (isEmpty(input)) {
         output->data = nullptr;
         output->length = 0;
+        return DFE_FAULT_EMPTY_ENTITY_FIELD;
     }
-    if (result != kind) return result;
-    return handOutBlock(length, output, kind, [&](uint8_t *block) {
-        return writeEncoded(input, length, block, kind, usableChunk(chunk));
+    size_t length = 0;
+    if (!memory.countedEncoding(&length) && !countEncoding(input, &length))
+        return DFE_FAULT_ENGINE_FAILED;
+    return fillOutput(length, output, kind, memory, [&](uint8_t *out) {
+        return writeEncoded(input, length, out, kind, usableChunk(chunk));
     });
-}
-
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    return decodeInChunks(input, output, kind, kDefaultCodecChunkSize);
-}
-
-int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, void *, ConversionReporter *) {
-    return encodeInChunks(input, output, kind, kDefaultCodecChunkSize);
 }
 
 }  // namespace dfe

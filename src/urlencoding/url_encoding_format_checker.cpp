@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "common/host_log.h"
@@ -64,7 +65,8 @@ void UrlEncodingFormatChecker::insertEscapedBytes() {
         logTrace("(Urlencoding) UrlEncodingFormatChecker ctor: in loop. i = [%d].\n", i);
         const char byte = static_cast<char>(i);
         char *escaped = curl_easy_escape(nullptr, &byte, 1);
-        if (escaped == nullptr) throw CheckerConstructionError("escaper gave nothing");
+        // The escape of one byte gives nothing only when memory ran out.
+        if (escaped == nullptr) throw std::bad_alloc();
         try {
             validTokens_.insert(escaped);
         } catch (...) {

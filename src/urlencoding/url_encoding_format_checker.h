@@ -23,8 +23,9 @@ struct CaseInsensitiveTokenLess {
 
 using TokenSet = std::set<std::string, CaseInsensitiveTokenLess>;
 
-// Thrown when the escaper gives nothing while the token set is built; the
-// checker then counts as not built and the next getInstance() tries again.
+// Thrown when the escaper's tokens do not follow the URL rule; the checker
+// then counts as not built and the next getInstance() tries again, as after
+// running out of memory (std::bad_alloc, also when the escaper gives nothing).
 struct CheckerConstructionError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

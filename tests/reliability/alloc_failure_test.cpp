@@ -1,8 +1,10 @@
 // Running out of memory at every single allocation of one convertTo, one
 // convertFrom and one setExtensionSettings: the n-th allocation fails, for
-// every n the call reaches. Whatever fails, the call returns, leaks nothing,
-// hands out an Entity that release accepts, and says with a fault bit
-// wherever it dropped data.
+// every n the call reaches, a field's own block and the memory of a '+'
+// expansion included. Whatever fails, the call returns, leaks nothing,
+// hands out an Entity that release accepts (or null), and says with a fault
+// bit wherever it dropped data: a Buffer field's own, 1 for a list name, and
+// valueConverted 0 for a list value.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +39,15 @@ void quietLogger(int32_t, const char *module, const char *message) {
 }
 struct YesReporter : ConversionReporter {
     bool shouldReport(int32_t) override { return true; }
+};
+// Remembers the last results it was asked about, without allocating.
+struct QuietRecorder : ConversionReporter {
+    bool shouldReport(int32_t result) override {
+        if (count < sizeof asked / sizeof asked[0]) asked[count++] = result;
+        return false;
+    }
+    int32_t asked[8] = {};
+    size_t count = 0;
 };
 
 // Runs attempt(n) with the n-th allocation failing, for n = 1, 2, ... until
@@ -111,18 +122,22 @@ bool sameList(const ListShot &a, const ListShot &b) {
 constexpr int32_t kLostData = DFE_FAULT_INSUFFICIENT_MEMORY | DFE_FAULT_ENGINE_FAILED;
 constexpr int32_t kLostInList = kLostData | DFE_FAULT_CONVERSION_FAILED;
 
-// Every element kept is the full one or lost in part, never altered.
-void expectPartOfList(const std::vector<PairShot> &got, const std::vector<PairShot> &full,
+// Every element is kept, each name and value the full one or lost, never
+// altered; answers whether a name was lost.
+bool expectPartOfList(const std::vector<PairShot> &got, const std::vector<PairShot> &full,
                       const std::string &where) {
-    ASSERT_LE(got.size(), full.size()) << where;
-    for (size_t j = 0; j < got.size(); ++j) {
+    EXPECT_EQ(got.size(), full.size()) << where;
+    bool nameLost = false;
+    for (size_t j = 0; j < got.size() && j < full.size(); ++j) {
         if (got[j].name) {
             EXPECT_EQ(got[j].name, full[j].name) << where;
         }
         if (got[j].value) {
             EXPECT_EQ(got[j].value, full[j].value) << where;
         }
+        nameLost |= got[j].name != full[j].name;
     }
+    return nameLost;
 }
 
 // Against the run that met no failure: a field is either as it was then, or
@@ -148,28 +163,41 @@ void expectNothingLostSilently(int32_t result, const EntityShot &got, int32_t fu
             EXPECT_EQ(result & kind, fullResult & kind) << where << ", list " << kind;
             continue;
         }
-        EXPECT_EQ(result & kind, 0) << where << ", list " << kind;
-        EXPECT_NE(result & kLostInList, 0) << where << ", list " << kind;
-        if (!list || list->size() < full.lists.at(kind)->size()) {
-            EXPECT_NE(result & DFE_FAULT_INSUFFICIENT_MEMORY, 0) << where << ", list " << kind;
+        // The records live in the Entity's own block: all there or no Entity.
+        ASSERT_TRUE(list.has_value()) << where << ", list " << kind;
+        if (expectPartOfList(*list, *full.lists.at(kind), where)) {
+            EXPECT_EQ(result & kind, 0) << where << ", list " << kind;
+            EXPECT_NE(result & DFE_FAULT_CONVERSION_FAILED, 0) << where << ", list " << kind;
+        } else {  // values alone lost: valueConverted says so, the result does not
+            EXPECT_EQ(result & kind, fullResult & kind) << where << ", list " << kind;
         }
-        if (list) expectPartOfList(*list, *full.lists.at(kind), where);
     }
 }
 
 using Conversion = int32_t (*)(const Entity *, Entity **, void *, ConversionReporter *);
+
+// Outputs of more than 64 KiB take a block of their own, both ways.
+std::string ownBlockText() { return std::string(70000, 'o') + "%21"; }
+// A piece of more than 4 KiB with '+' in it expands in memory of its own.
+std::string longPlusText() {
+    std::string text;
+    while (text.size() < 2000) text += "+q%3Da+b";
+    return text;
+}
 using Release = void (*)(Entity *);
 
 // Every field and list holds data that converts both ways; a value that is
-// not URL-encoded and a decode that ends at a NUL are there too.
+// not URL-encoded and a decode that ends at a NUL are there too, a field
+// whose output takes a block of its own and one long enough with '+' that
+// its expansion takes memory of its own.
 class ConversionUnderFailure : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::string longText(300, 'x');
         in.set(&Entity::buffer, "a+b%21")
             .set(&Entity::requestBody, "field%3Dvalue+with+blanks%26more%2C+and+more+" + longText)
-            .set(&Entity::responseBody, "caf%C3%A9")
-            .set(&Entity::searchPath, "%2Fpath%2Fto%2Fresource")
+            .set(&Entity::responseBody, "caf%C3%A9" + ownBlockText())
+            .set(&Entity::searchPath, "%2Fpath%2Fto%2Fresource" + longPlusText())
             .set(&Entity::requestHeadersBlock, "Host%3A+example%0D%0A")
             .set(&Entity::responseHeadersBlock, "a%00b")
             .setList(&Entity::requestHeaders, {{"Content-Type", "text/html"}, {"Accept", "a%2Fb"}})
@@ -181,7 +209,7 @@ protected:
 
     struct Run {
         int32_t result;
-        std::optional<EntityShot> shot;  // none: the output pointer was left alone
+        std::optional<EntityShot> shot;  // none: null was stored
         size_t asked;
     };
 
@@ -193,7 +221,9 @@ protected:
         int32_t result = convert(in.get(), &out, nullptr, &reporter);
         size_t asked = alloc_failure::disarm();
         Run run{result, std::nullopt, asked};
-        if (out == &untouched) return run;
+        // Every call stores something: the Entity, or null without memory.
+        EXPECT_NE(out, &untouched) << "n = " << n;
+        if (out == nullptr || out == &untouched) return run;
         run.shot = shotOf(*out, "n = " + std::to_string(n));
         free(out);
         return run;
@@ -250,6 +280,31 @@ TEST_F(ConversionUnderFailure, ConvertToWhileTheCheckerIsFirstBuilt) {
     ASSERT_TRUE(full.shot);
     ASSERT_GT(runs.size(), 512u) << "the checker's construction was not reached";
     for (size_t n = 1; n <= runs.size(); ++n) expectAccountedFor(runs[n - 1], full, n);
+
+    // The output block is the first allocation, the construction's follow:
+    // a failure there that stops it (one of a trace line's does not) is a
+    // memory failure of the field that built it, and the next field builds
+    // the checker again.
+    size_t construction = 0;
+    {
+        PluginLibrary plugin;
+        plugin.setLoggerCallback(quietLogger);
+        alloc_failure::arm(0);
+        plugin.perProcessInit();
+        construction = alloc_failure::disarm() - 2;  // less perProcessInit's two trace lines
+    }
+    ASSERT_GT(construction, 512u);
+    ASSERT_GT(runs.size(), construction + 1);
+    size_t stopped = 0;
+    for (size_t n = 2; n <= construction + 1; ++n) {
+        const Run &run = runs[n - 1];
+        ASSERT_TRUE(run.shot) << "n = " << n;
+        if (run.shot->buffers.at(DFE_KIND_BUFFER).has_value()) continue;
+        ++stopped;
+        EXPECT_EQ(run.result, (full.result & ~DFE_KIND_BUFFER) | DFE_FAULT_INSUFFICIENT_MEMORY)
+            << "n = " << n;
+    }
+    EXPECT_GT(stopped, 256u);  // an escape and an insert per byte value at least
 }
 
 TEST_F(ConversionUnderFailure, ConvertTo) { sweep(convertTo); }
@@ -259,23 +314,30 @@ TEST_F(ConversionUnderFailure, ConvertFrom) { sweep(convertFrom); }
 // Small chunks: many calls into libcurl, and failures between them. A
 // field either converts whole or answers 16 or 32 with nothing handed out.
 TEST_F(ConversionUnderFailure, FieldsInSmallChunks) {
-    using ChunkedConverter = int32_t (*)(const Buffer *, Buffer *, int32_t, size_t);
+    using Converter = int32_t (*)(const Buffer *, Buffer *, int32_t, dfe::FieldMemory &, size_t);
     dfe::UrlEncodingFormatChecker::getInstance();  // what it keeps is no leak
     const int32_t kind = DFE_KIND_REQUEST_BODY;
     size_t mostReached = 0;
-    for (Buffer Entity::*field : {&Entity::buffer, &Entity::requestBody, &Entity::responseBody,
+    for (Buffer Entity::*field : {&Entity::buffer, &Entity::requestBody, &Entity::searchPath,
                                   &Entity::requestHeadersBlock}) {
         const Buffer input = in.get()->*field;
-        for (ChunkedConverter convert : {dfe::decodeInChunks, dfe::encodeInChunks}) {
+        for (Converter convert : {dfe::decodeBuffer, dfe::encodeBuffer}) {
             Buffer full{nullptr, 0};
-            ASSERT_EQ(convert(&input, &full, kind, 16), kind);
+            {
+                dfe::OwnBlocks memory;
+                ASSERT_EQ(convert(&input, &full, kind, memory, 16), kind);
+            }
             const std::string expected = textOf(full);
             std::free(full.data);
             size_t reached = sweepAllocations([&](size_t n) {
                 long before = alloc_failure::liveBlocks();
                 Buffer out{nullptr, 0};
                 alloc_failure::arm(n);
-                int32_t result = convert(&input, &out, kind, 16);
+                int32_t result = 0;
+                {
+                    dfe::OwnBlocks memory;
+                    result = convert(&input, &out, kind, memory, 16);
+                }
                 size_t asked = alloc_failure::disarm();
                 if (result == kind) {
                     EXPECT_EQ(textOf(out), expected) << "n = " << n;
@@ -295,6 +357,42 @@ TEST_F(ConversionUnderFailure, FieldsInSmallChunks) {
     EXPECT_GT(mostReached, 20u);  // the long body takes many calls
 }
 
+// The two allocations a conversion makes beside the one block and libcurl's
+// own: the block of a large output and the memory of a long '+' expansion.
+// Failing either answers 32 for that field alone, which is left empty.
+TEST(FieldMemoryUnderFailure, AFieldsOwnBlockAndThePlusExpansionAnswer32) {
+    struct Case {
+        Conversion convert;
+        std::string body;
+    };
+    const Case cases[] = {{convertTo, ownBlockText()},
+                          {convertFrom, ownBlockText()},
+                          {convertTo, longPlusText()}};
+    dfe::UrlEncodingFormatChecker::getInstance();
+    for (const Case &c : cases) {
+        EntityBuilder in;
+        in.set(&Entity::requestBody, c.body).set(&Entity::searchPath, "a%2Fb");
+        bool memoryFailed = false;
+        sweepAllocations([&](size_t n) {
+            Entity *out = nullptr;
+            alloc_failure::arm(n);
+            const int32_t result = c.convert(in.get(), &out, nullptr, nullptr);
+            const size_t asked = alloc_failure::disarm();
+            if (out != nullptr && (result & DFE_FAULT_INSUFFICIENT_MEMORY) != 0) {
+                memoryFailed = true;
+                EXPECT_EQ(result, DFE_KIND_SEARCH_PATH | DFE_FAULT_INSUFFICIENT_MEMORY |
+                                      DFE_FAULT_EMPTY_ENTITY_FIELD)
+                    << "n = " << n;
+                EXPECT_EQ(out->requestBody.data, nullptr);
+                EXPECT_EQ(out->requestBody.length, 0u);
+            }
+            release(out);
+            return asked;
+        });
+        EXPECT_TRUE(memoryFailed) << c.body.size() << " bytes: no run failed in the field's memory";
+    }
+}
+
 TEST_F(ConversionUnderFailure, AllocationsAreReallyCountedAndFailed) {
     setLoggerCallback(nullptr);  // then the output Entity is the first allocation
     alloc_failure::arm(0);
@@ -303,23 +401,60 @@ TEST_F(ConversionUnderFailure, AllocationsAreReallyCountedAndFailed) {
     EXPECT_GT(alloc_failure::disarm(), 20u);
     release(out);
 
+    // Without the one block the call answers 32 and stores null, so a host
+    // that releases what its pointer holds releases nothing stale.
+    Entity stale{};
+    out = &stale;
     alloc_failure::arm(1);
-    out = nullptr;
     EXPECT_EQ(convertFrom(in.get(), &out, nullptr, nullptr), DFE_FAULT_INSUFFICIENT_MEMORY);
+    alloc_failure::disarm();
+    EXPECT_EQ(out, nullptr);
+    out = &stale;
+    alloc_failure::arm(1);
+    EXPECT_EQ(convertTo(in.get(), &out, nullptr, nullptr), DFE_FAULT_INSUFFICIENT_MEMORY);
     alloc_failure::disarm();
     EXPECT_EQ(out, nullptr);
 }
 
-// The codec gives nothing (16) only when libcurl ran out of memory; for a
-// value that used to leave the list result as if nothing had happened.
-TEST(ListUnderFailure, AValueTheCodecDroppedFailsItsList) {
+// The memory of a '+' expansion is kept from one field to the next: when it
+// could not be had for one field, the next asks again and converts whole.
+TEST(FieldMemoryUnderFailure, AFailedExpansionLeavesTheNextFieldsWhole) {
+    EntityBuilder in;
+    in.set(&Entity::requestBody, longPlusText()).set(&Entity::searchPath, longPlusText());
+    dfe::UrlEncodingFormatChecker::getInstance();
+    bool memoryFailed = false;
+    sweepAllocations([&](size_t n) {
+        Entity *out = nullptr;
+        alloc_failure::arm(n);
+        const int32_t result = convertTo(in.get(), &out, nullptr, nullptr);
+        const size_t asked = alloc_failure::disarm();
+        if (out != nullptr && (result & DFE_FAULT_INSUFFICIENT_MEMORY) != 0) {
+            memoryFailed = true;
+            const bool bodyLost = out->requestBody.data == nullptr;
+            const bool pathLost = out->searchPath.data == nullptr;
+            EXPECT_NE(bodyLost, pathLost) << "n = " << n << ": one failure lost two fields";
+            EXPECT_EQ(result & (DFE_KIND_REQUEST_BODY | DFE_KIND_SEARCH_PATH),
+                      bodyLost ? DFE_KIND_SEARCH_PATH : DFE_KIND_REQUEST_BODY)
+                << "n = " << n;
+        }
+        release(out);
+        return asked;
+    });
+    EXPECT_TRUE(memoryFailed) << "no run failed in an expansion's memory";
+}
+
+// The codec gives nothing (16) only when libcurl ran out of memory. A value
+// it dropped shows in valueConverted and to the reporter; the list result
+// stays the list's kind, since its name converted.
+TEST(ListUnderFailure, AValueTheCodecDroppedLeavesTheListResultAlone) {
     EntityBuilder in;
     in.setList(&Entity::requestCookies, {{"name", "value"}});
     bool valueDropped = false;
     sweepAllocations([&](size_t n) {
         Entity *out = nullptr;
+        QuietRecorder reporter;
         alloc_failure::arm(n);
-        int32_t result = convertFrom(in.get(), &out, nullptr, nullptr);
+        int32_t result = convertFrom(in.get(), &out, nullptr, &reporter);
         size_t asked = alloc_failure::disarm();
         if (out != nullptr && out->requestCookies != nullptr) {
             const ConvertedPair &pair = convertedAt(out->requestCookies, 0);
@@ -327,8 +462,12 @@ TEST(ListUnderFailure, AValueTheCodecDroppedFailsItsList) {
                 valueDropped = true;
                 EXPECT_EQ(textOf(pair.name), "name");
                 EXPECT_EQ(pair.valueConverted, 0);
-                EXPECT_EQ(result, DFE_FAULT_ENGINE_FAILED | DFE_FAULT_EMPTY_ENTITY_FIELD)
+                EXPECT_EQ(result, DFE_KIND_REQUEST_COOKIES | DFE_FAULT_EMPTY_ENTITY_FIELD)
                     << "n = " << n;
+                // Six empty Buffers, then the name and the value.
+                EXPECT_EQ(reporter.count, 8u);
+                EXPECT_EQ(reporter.asked[6], DFE_KIND_REQUEST_COOKIES);
+                EXPECT_EQ(reporter.asked[7], DFE_FAULT_ENGINE_FAILED);
             }
         }
         release(out);
@@ -370,6 +509,32 @@ TEST(BlockUnderFailure, ManyConvertedBytesGoFieldByField) {
         }
         release(out);
         EXPECT_EQ(alloc_failure::liveBlocks(), before);
+    }
+}
+
+// Up to 64 KiB of converted bytes a failed block means memory is gone: 32
+// and null. One byte more and the fields are tried in blocks of their own.
+TEST(BlockUnderFailure, TheRetryApartStartsAbove64KiBOfConvertedBytes) {
+    dfe::UrlEncodingFormatChecker::getInstance();
+    const std::string body(65535, 'b');  // 65536 bytes with its NUL
+    for (bool oneByteMore : {false, true}) {
+        EntityBuilder in;
+        in.set(&Entity::requestBody, body);
+        if (oneByteMore) in.set(&Entity::searchPath, "a");
+        Entity *out = nullptr;
+        alloc_failure::arm(1);  // the one block
+        const int32_t result = convertTo(in.get(), &out, nullptr, nullptr);
+        alloc_failure::disarm();
+        if (!oneByteMore) {
+            EXPECT_EQ(result, DFE_FAULT_INSUFFICIENT_MEMORY);
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        EXPECT_EQ(result,
+                  DFE_KIND_REQUEST_BODY | DFE_KIND_SEARCH_PATH | DFE_FAULT_EMPTY_ENTITY_FIELD);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(textOf(out->requestBody), body);
+        release(out);
     }
 }
 

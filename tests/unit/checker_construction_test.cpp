@@ -1,10 +1,15 @@
 // The format checker's one-time construction: once under concurrent first
-// use, and again after a construction that failed. The escaper is replaced
-// in this program so that it can be made to give nothing.
+// use, and again after a construction that failed; and the encoder under an
+// escaper that also escapes "-._~". The escaper is replaced in this program
+// so that it can be made to give nothing or to differ.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <thread>
 
 #include <curl/curl.h>
@@ -20,6 +25,8 @@ namespace {
 
 std::atomic<int> escapesUntilFailure{-1};  // -1: never fail
 std::atomic<bool> sevenEscaped{false};  // an escaper off the rule: '7' as "%25"
+std::atomic<bool> slashAsLetter{false};  // '/' escaped as "%41", a letter's escape
+std::atomic<bool> marksEscaped{false};  // "-._~" escaped too, as some libcurl versions do
 
 using EscapeFunction = char *(*)(CURL *, const char *, int);
 
@@ -35,7 +42,21 @@ extern "C" char *curl_easy_escape(CURL *handle, const char *text, int length) {
     int left = escapesUntilFailure.load();
     if (left >= 0 && escapesUntilFailure.fetch_sub(1) == 0) return nullptr;
     if (sevenEscaped && length == 1 && text[0] == '7') return realEscape()(handle, "%", 1);
-    return realEscape()(handle, text, length);
+    if (slashAsLetter && length == 1 && text[0] == '/') return strdup("%41");
+    char *escaped = realEscape()(handle, text, length);
+    if (!marksEscaped || escaped == nullptr) return escaped;
+    std::string marked;
+    for (const char *c = escaped; *c != 0; ++c) {
+        if (std::strchr("-._~", *c) == nullptr) {
+            marked += *c;
+        } else {
+            char token[4];
+            std::snprintf(token, sizeof token, "%%%02X", static_cast<unsigned char>(*c));
+            marked += token;
+        }
+    }
+    curl_free(escaped);
+    return strdup(marked.c_str());  // curl_free is free() with libcurl's default allocator
 }
 
 namespace {
@@ -46,6 +67,11 @@ size_t countLines(const std::vector<std::string> &lines, const std::string &want
     return n;
 }
 
+int32_t decode(const Buffer *in, Buffer *out) {
+    dfe::OwnBlocks memory;
+    return dfe::decodeBuffer(in, out, DFE_KIND_BUFFER, memory);
+}
+
 const char kCtorStart[] = "(Urlencoding) UrlEncodingFormatChecker ctor: start.\n";
 
 // The checker's tables hold the one rule, so an escaper whose tokens do not
@@ -54,10 +80,15 @@ TEST(CheckerConstruction, AnEscaperOffTheRuleLeavesTheCheckerUnbuilt) {
     sevenEscaped = true;
     EXPECT_THROW(dfe::UrlEncodingFormatChecker::getInstance(), dfe::CheckerConstructionError);
     Buffer in = bufferOf("a"), out{nullptr, 0};
-    EXPECT_EQ(dfe::decodeBuffer(&in, &out, DFE_KIND_BUFFER, nullptr, nullptr),
-              DFE_FAULT_ENGINE_FAILED);
+    EXPECT_EQ(decode(&in, &out), DFE_FAULT_ENGINE_FAILED);
     EXPECT_EQ(out.data, nullptr);
     sevenEscaped = false;
+
+    // Its single bytes agree with the rule, its escapes do not.
+    slashAsLetter = true;
+    EXPECT_THROW(dfe::UrlEncodingFormatChecker::getInstance(), dfe::CheckerConstructionError);
+    EXPECT_EQ(decode(&in, &out), DFE_FAULT_ENGINE_FAILED);
+    slashAsLetter = false;
 }
 
 // Both cases need the checker unbuilt, so they run in that order in one test.
@@ -65,12 +96,13 @@ TEST(CheckerConstruction, AFailedBuildIsRetriedAndConcurrentFirstUseBuildsOnce) 
     setLoggerCallback(LogCapture::logger);
     LogCapture::take();
 
+    // An escape of one byte that gives nothing means memory ran out: the
+    // build fails as such, and the decode that tried it answers 32.
     escapesUntilFailure = 100;  // the escape of byte 100 gives nothing
-    EXPECT_THROW(dfe::UrlEncodingFormatChecker::getInstance(), dfe::CheckerConstructionError);
+    EXPECT_THROW(dfe::UrlEncodingFormatChecker::getInstance(), std::bad_alloc);
     escapesUntilFailure = 0;
     Buffer in = bufferOf("a"), out{nullptr, 0};
-    EXPECT_EQ(dfe::decodeBuffer(&in, &out, DFE_KIND_BUFFER, nullptr, nullptr),
-              DFE_FAULT_ENGINE_FAILED);
+    EXPECT_EQ(decode(&in, &out), DFE_FAULT_INSUFFICIENT_MEMORY);
     EXPECT_EQ(out.data, nullptr);
     std::vector<std::string> lines = LogCapture::takeMessages();
     EXPECT_EQ(countLines(lines, kCtorStart), 2u);
@@ -83,7 +115,7 @@ TEST(CheckerConstruction, AFailedBuildIsRetriedAndConcurrentFirstUseBuildsOnce) 
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&decoded] {
             Buffer input = bufferOf("a%2Bb"), output{nullptr, 0};
-            if (dfe::decodeBuffer(&input, &output, DFE_KIND_BUFFER, nullptr, nullptr) ==
+            if (decode(&input, &output) ==
                     DFE_KIND_BUFFER &&
                 textOf(output) == "a+b")
                 ++decoded;
@@ -96,6 +128,46 @@ TEST(CheckerConstruction, AFailedBuildIsRetriedAndConcurrentFirstUseBuildsOnce) 
     EXPECT_EQ(lines.size(), 259u);
     EXPECT_EQ(countLines(lines, kCtorStart), 1u);
     setLoggerCallback(nullptr);
+}
+
+// An escaper that also escapes "-._~" gives the same encoding: the marks
+// are brought back, in one piece and across chunk edges alike, and an
+// escaped '%' followed by "2D" stays as it is.
+TEST(EscaperVariants, MarksEscapedByTheEscaperAreRestored) {
+    dfe::UrlEncodingFormatChecker::getInstance();
+    const std::pair<std::string, std::string> cases[] = {
+        {"x-y_z.w~v", "x-y_z.w~v"},
+        {"%2D-", "%252D-"},
+        {"a b-", "a%20b-"},
+        {std::string(70, '~') + "/.", std::string(70, '~') + "%2F."},
+    };
+    marksEscaped = true;
+    for (const auto &[input, expected] : cases) {
+        for (size_t chunk : {size_t{4}, dfe::kDefaultCodecChunkSize}) {
+            Buffer in = bufferOf(input), out{nullptr, 0};
+            dfe::OwnBlocks memory;
+            EXPECT_EQ(dfe::encodeBuffer(&in, &out, DFE_KIND_BUFFER, memory, chunk),
+                      DFE_KIND_BUFFER)
+                << input << ", chunk " << chunk;
+            EXPECT_EQ(textOf(out), expected) << input << ", chunk " << chunk;
+            EXPECT_EQ(out.data[out.length], 0);
+            std::free(out.data);
+        }
+    }
+    marksEscaped = false;
+}
+
+// An escaper whose text is not what the rule counts: the field fails with
+// 16 and its output is left as it was.
+TEST(EscaperVariants, AnEscapeOfAnotherLengthIsAnEngineFailure) {
+    dfe::UrlEncodingFormatChecker::getInstance();
+    sevenEscaped = true;
+    uint8_t held = 0;
+    Buffer in = bufferOf("7"), out{&held, 1};
+    dfe::OwnBlocks memory;
+    EXPECT_EQ(dfe::encodeBuffer(&in, &out, DFE_KIND_BUFFER, memory), DFE_FAULT_ENGINE_FAILED);
+    EXPECT_EQ(out.data, &held);
+    sevenEscaped = false;
 }
 
 }  // namespace

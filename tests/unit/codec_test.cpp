@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -29,19 +33,15 @@ Converted outcome(int32_t result, Buffer out) {
     return c;
 }
 
-Converted run(FieldConverter converter, std::string_view input) {
-    Buffer in = bufferOf(input);
-    Buffer out{nullptr, 0};
-    return outcome(converter(&in, &out, kKind, nullptr, nullptr), out);
-}
-
-using ChunkedConverter = int32_t (*)(const Buffer *, Buffer *, int32_t, size_t);
+using Converter = int32_t (*)(const Buffer *, Buffer *, int32_t, dfe::FieldMemory &, size_t);
 
 // With libcurl handed at most `chunk` input bytes a call.
-Converted runInChunks(ChunkedConverter converter, std::string_view input, size_t chunk) {
+Converted run(Converter converter, std::string_view input,
+              size_t chunk = dfe::kDefaultCodecChunkSize) {
     Buffer in = bufferOf(input);
     Buffer out{nullptr, 0};
-    return outcome(converter(&in, &out, kKind, chunk), out);
+    dfe::OwnBlocks memory;
+    return outcome(converter(&in, &out, kKind, memory, chunk), out);
 }
 
 struct Case {
@@ -102,10 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Codec, EmptyInputOfEitherFormIsAnEmptyField) {
     uint8_t byte = 'a';
     const Buffer empties[] = {{nullptr, 0}, {&byte, 0}, {nullptr, 5}};
-    for (FieldConverter converter : {dfe::decodeBuffer, dfe::encodeBuffer}) {
+    for (Converter converter : {dfe::decodeBuffer, dfe::encodeBuffer}) {
         for (const Buffer &in : empties) {
             Buffer out{&byte, 7};  // cleared, whatever it held
-            EXPECT_EQ(converter(&in, &out, kKind, nullptr, nullptr), DFE_FAULT_EMPTY_ENTITY_FIELD);
+            dfe::OwnBlocks memory;
+            EXPECT_EQ(converter(&in, &out, kKind, memory, dfe::kDefaultCodecChunkSize),
+                      DFE_FAULT_EMPTY_ENTITY_FIELD);
             EXPECT_EQ(out.data, nullptr);
             EXPECT_EQ(out.length, 0u);
         }
@@ -130,10 +132,10 @@ TEST(Codec, RoundTripOfRandomBytesGivesThemBack) {
 class SmallChunks : public ::testing::Test {
 protected:
     static Converted decode(std::string_view input) {
-        return runInChunks(dfe::decodeInChunks, input, 4);
+        return run(dfe::decodeBuffer, input, 4);
     }
     static Converted encode(std::string_view input) {
-        return runInChunks(dfe::encodeInChunks, input, 4);
+        return run(dfe::encodeBuffer, input, 4);
     }
 };
 
@@ -161,6 +163,16 @@ TEST_F(SmallChunks, AnInvalidTokenInALaterChunkRejectsTheWhole) {
     EXPECT_TRUE(got.outputEmpty);
 }
 
+// A chunk must hold one '%HH': smaller sizes are taken as 3.
+TEST_F(SmallChunks, ChunksTooSmallForAnEscapeAreTakenAsThree) {
+    for (size_t chunk : {0u, 1u, 2u}) {
+        EXPECT_EQ(run(dfe::decodeBuffer, "%2F%2Fa+b%41", chunk).result,
+                  DFE_FAULT_INCORRECT_INPUT_FORMAT);
+        EXPECT_EQ(run(dfe::decodeBuffer, "%2F%2Fa+b%3D", chunk).bytes, "//a b=") << chunk;
+        EXPECT_EQ(run(dfe::encodeBuffer, "a/b c", chunk).bytes, "a%2Fb%20c") << chunk;
+    }
+}
+
 TEST_F(SmallChunks, EncodingIsTheSameInPieces) {
     std::string bytes;
     for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
@@ -168,26 +180,6 @@ TEST_F(SmallChunks, EncodingIsTheSameInPieces) {
     Converted whole = run(dfe::encodeBuffer, bytes);
     EXPECT_EQ(pieces.bytes, whole.bytes);
     EXPECT_EQ(run(dfe::decodeBuffer, whole.bytes).bytes, bytes);
-}
-
-// What an escaper that also escapes "-._~" gives comes back to the one rule;
-// an escaped '%' followed by "2D" stays as it is.
-TEST(Codec, EscapedMarksAreRestored) {
-    const std::pair<const char *, std::string> cases[] = {
-        {"a%2Db%5Fc%7Ed%2Ee", "a-b_c~d.e"},
-        {"%252D%2D", "%252D-"},
-        {"%2d", "%2d"},
-    };
-    for (const auto &[escaped, expected] : cases) {
-        std::string out(expected.size(), '?');
-        EXPECT_EQ(dfe::copyRestored(escaped, expected.size(), reinterpret_cast<uint8_t *>(&out[0]),
-                                    kKind),
-                  kKind)
-            << escaped;
-        EXPECT_EQ(out, expected) << escaped;
-    }
-    uint8_t room[4];
-    EXPECT_EQ(dfe::copyRestored("%2Dab", 4, room, kKind), DFE_FAULT_ENGINE_FAILED);
 }
 
 TEST(LargeBuffers, EightMegabytesOfEscapedBytesEncode) {
@@ -214,6 +206,57 @@ TEST(LargeBuffers, FourMegabytesOfPlusSignsDecodeToBlanks) {
     Converted got = run(dfe::decodeBuffer, std::string(4u << 20, '+'));
     ASSERT_EQ(got.result, kKind);
     EXPECT_TRUE(got.bytes == std::string(4u << 20, ' '));
+}
+
+// Input that ends right at the end of readable memory, a page with no
+// access after it: a check that read one byte past its `length` would fault.
+class AtTheEndOfMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        void *pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
+        ASSERT_NE(pages, MAP_FAILED);
+        memory = static_cast<uint8_t *>(pages);
+        ASSERT_EQ(mprotect(memory + page, page, PROT_NONE), 0);
+    }
+    void TearDown() override { munmap(memory, 2 * page); }
+
+    // The text copied so that its last byte is the last readable one.
+    Buffer placed(const std::string &text) {
+        uint8_t *at = memory + page - text.size();
+        std::memcpy(at, text.data(), text.size());
+        return Buffer{at, static_cast<uint32_t>(text.size())};
+    }
+
+    size_t page = 0;
+    uint8_t *memory = nullptr;
+};
+
+TEST_F(AtTheEndOfMemory, AnEscapeCutShortIsRefusedWithoutReadingPastIt) {
+    for (size_t length : {2u, 3u, 4u, 15u, 16u, 17u, 18u, 33u, 34u, 35u, 36u, 64u, 100u, 1000u}) {
+        for (const char *ending : {"%2", "%", "%21"}) {
+            if (std::strlen(ending) > length) continue;
+            const std::string text = std::string(length - std::strlen(ending), 'a') + ending;
+            const bool valid = std::strcmp(ending, "%21") == 0;
+            const Buffer in = placed(text);
+            Buffer out{nullptr, 0};
+            dfe::OwnBlocks memory;
+            EXPECT_EQ(dfe::decodeBuffer(&in, &out, kKind, memory),
+                      valid ? kKind : DFE_FAULT_INCORRECT_INPUT_FORMAT)
+                << text;
+            std::free(out.data);
+            EntityBuilder builder;
+            Entity entity = *builder.get();
+            entity.requestBody = in;
+            Entity *converted = nullptr;
+            EXPECT_EQ(convertTo(&entity, &converted, nullptr, nullptr) & (kKind | 0x3FF),
+                      (valid ? kKind : DFE_FAULT_INCORRECT_INPUT_FORMAT) |
+                          DFE_FAULT_EMPTY_ENTITY_FIELD)
+                << text;
+            release(converted);
+        }
+    }
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ protected:
     // answers the lines written.
     std::vector<LogLine> decodeOne(const std::string &input, ConversionReporter *reporter) {
         Buffer in = bufferOf(input), out{nullptr, 0};
-        int32_t result = dfe::decodeBuffer(&in, &out, DFE_KIND_REQUEST_BODY, nullptr, reporter);
+        dfe::OwnBlocks memory;
+        int32_t result = dfe::decodeBuffer(&in, &out, DFE_KIND_REQUEST_BODY, memory);
         dfe::reportFieldResult(&in, DFE_KIND_REQUEST_BODY, result, reporter);
         std::free(out.data);
         return LogCapture::take();

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "urlencoding/url_encoding_format_checker.h"
 #include "urlencoding/url_encoding_format_checker_test_access.h"
+#include "urlencoding/vector_token_scan.h"
 
 namespace {
 
@@ -116,6 +118,33 @@ TEST(FormatChecker, ScanAgreesWithTheTokenWalkAcrossBlockEdges) {
             ASSERT_EQ(got.firstNulToken, expected.firstNulToken) << text;
             ASSERT_EQ(got.decodedLength, expected.decodedLength) << text;
             ASSERT_EQ(got.hasPlus, expected.hasPlus) << text;
+        }
+    }
+}
+
+// Texts long enough for the vector scan (34 bytes and more), whose end holds
+// an escape cut short, a bad escape or a good one: every way of scanning
+// answers as the token walk.
+TEST(FormatChecker, AnEscapeAtTheEndOfALongTextIsCheckedByEveryScan) {
+    const std::pair<const char *, bool> endings[] = {
+        {"%", false}, {"%4", false}, {"%2", false}, {"%41", false}, {"%4G", false},
+        {"a%", false}, {"%21", true}, {"%2F+", true}, {"+", true}, {"a", true}};
+    for (size_t length = 34; length <= 100; ++length) {
+        for (const auto &[ending, valid] : endings) {
+            const std::string text = std::string(length - std::strlen(ending), 'a') + ending;
+            dfe::UrlEncodedScan scan{};
+            EXPECT_EQ(checker().scan(text, &scan), valid) << text;
+            EXPECT_EQ(checker().scanField(text, &scan), valid) << text;
+            EXPECT_EQ(dfe::UrlEncodingFormatCheckerTestAccess::walkTokens(checker(), text, &scan),
+                      valid)
+                << text;
+            if (dfe::vectorScanAvailable()) {
+                dfe::ScanProgress progress{0, text.size(), 0, false};
+                EXPECT_EQ(dfe::scanVector(reinterpret_cast<const unsigned char *>(text.data()),
+                                          text.size(), &progress),
+                          valid)
+                    << text;
+            }
         }
     }
 }

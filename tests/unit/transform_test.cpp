@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "interface/entity_transform.h"
+#include "interface/output_block.h"
+#include "urlencoding/url_codec.h"
 #include "support/entity_builder.h"
 
 using namespace testing_support;
@@ -220,6 +222,101 @@ TEST(Transform, AHostReporterOrLoggerThatThrowsChangesNothing) {
             release(quiet);
         }
     }
+}
+
+// Where an output lives: inside the Entity's one block, whose end it must
+// not pass, or in a block of its own.
+bool insideTheBlock(const Entity &e, const Buffer &b) {
+    const auto *trailer = reinterpret_cast<const dfe::BlockTrailer *>(&e + 1);
+    const auto *start = reinterpret_cast<const uint8_t *>(&e);
+    if (b.data < start || b.data >= start + trailer->bytes) return false;
+    EXPECT_LE(b.data + b.length + 1, start + trailer->bytes) << "an output runs past the block";
+    return true;
+}
+
+// An output of up to 64 KiB with its NUL shares the block; one byte more
+// and it takes a block of its own. Both passes must draw that line at the
+// same byte, both ways, for two fields on either side of it.
+TEST(Transform, OutputsAtTheLineOfTheirOwnBlockLandWhereTheFirstPassCounted) {
+    const std::string below(65535, 'b'), at(65536, 'a');
+    EntityBuilder in;
+    in.set(&Entity::requestBody, below)
+        .set(&Entity::buffer, at)
+        .set(&Entity::responseBody, below)
+        .set(&Entity::searchPath, at)
+        .set(&Entity::requestHeadersBlock, "x%2By");
+    for (dfe::Direction direction : {dfe::Direction::Decode, dfe::Direction::Encode}) {
+        Converted c;
+        c.result = dfe::transformEntity(in.get(), &c.out, direction, nullptr, nullptr);
+        ASSERT_EQ(c.result, DFE_KIND_REQUEST_BODY | DFE_KIND_BUFFER | DFE_KIND_RESPONSE_BODY |
+                                DFE_KIND_SEARCH_PATH | DFE_KIND_REQUEST_HEADERS_BLOCK |
+                                DFE_FAULT_EMPTY_ENTITY_FIELD);
+        const Entity &out = *c.out;
+        for (const Buffer *b : {&out.requestBody, &out.responseBody}) {
+            EXPECT_EQ(textOf(*b), below);
+            EXPECT_TRUE(insideTheBlock(out, *b));
+        }
+        for (const Buffer *b : {&out.buffer, &out.searchPath}) {
+            EXPECT_EQ(textOf(*b), at);
+            EXPECT_FALSE(insideTheBlock(out, *b));
+            EXPECT_EQ(b->data[b->length], 0);
+        }
+        EXPECT_TRUE(insideTheBlock(out, out.requestHeadersBlock));
+        EXPECT_EQ(reinterpret_cast<const dfe::BlockTrailer *>(c.out + 1)->ownBlocks, 2u);
+    }
+}
+
+// A decode is placed by its input's length, which the first pass reserved
+// before any check: an input over the line takes a block of its own even
+// when its output would fit the block, and one at the line shares it.
+TEST(Transform, ADecodeIsPlacedByItsInputsLength) {
+    std::string over, at;
+    for (int i = 0; i < 21846; ++i) over += "%2F";  // 65538 bytes, 21846 decoded
+    at = over.substr(0, 65535);
+    EntityBuilder in;
+    in.set(&Entity::requestBody, over).set(&Entity::responseBody, at);
+    Converted c;
+    c.result = dfe::transformEntity(in.get(), &c.out, dfe::Direction::Decode, nullptr, nullptr);
+    ASSERT_EQ(c.result, DFE_KIND_REQUEST_BODY | DFE_KIND_RESPONSE_BODY | DFE_FAULT_EMPTY_ENTITY_FIELD);
+    EXPECT_EQ(textOf(c.out->requestBody), std::string(21846, '/'));
+    EXPECT_FALSE(insideTheBlock(*c.out, c.out->requestBody));
+    EXPECT_EQ(textOf(c.out->responseBody), std::string(21845, '/'));
+    EXPECT_TRUE(insideTheBlock(*c.out, c.out->responseBody));
+    EXPECT_EQ(reinterpret_cast<const dfe::BlockTrailer *>(c.out + 1)->ownBlocks, 1u);
+}
+
+// The first pass remembers the counts of a limited number of encodings;
+// those after them are counted again, and every one lands in its place.
+TEST(Transform, AnEncodeOfFourHundredHeadersGivesEachItsOwnEncoding) {
+    std::vector<std::pair<std::string, std::string>> headers;
+    for (int i = 0; i < 400; ++i) {
+        std::string value(static_cast<size_t>(i % 7) * 3, 'v');
+        for (int j = 0; j < i % 5; ++j) value += " /";
+        headers.push_back({i % 11 == 0 ? "" : "X-" + std::to_string(i), value});
+    }
+    EntityBuilder in;
+    in.setList(&Entity::requestHeaders, headers).set(&Entity::requestBody, "a b");
+    Converted c;
+    c.result = dfe::transformEntity(in.get(), &c.out, dfe::Direction::Encode, nullptr, nullptr);
+    EXPECT_EQ(c.result, DFE_FAULT_CONVERSION_FAILED | DFE_KIND_REQUEST_BODY |
+                            DFE_FAULT_EMPTY_ENTITY_FIELD);
+    auto encoded = [](const std::string &text) {
+        if (text.empty()) return std::string();
+        Buffer input = bufferOf(text), output{nullptr, 0};
+        dfe::OwnBlocks memory;
+        EXPECT_EQ(dfe::encodeBuffer(&input, &output, DFE_KIND_REQUEST_HEADER, memory),
+                  DFE_KIND_REQUEST_HEADER);
+        std::string bytes = textOf(output);
+        std::free(output.data);
+        return bytes;
+    };
+    for (size_t j = 0; j < headers.size(); ++j) {
+        const ConvertedPair &pair = convertedAt(c.out->requestHeaders, j);
+        EXPECT_EQ(textOf(pair.name), encoded(headers[j].first)) << j;
+        EXPECT_EQ(textOf(pair.value), encoded(headers[j].second)) << j;
+        EXPECT_EQ(pair.valueConverted, headers[j].second.empty() ? 0 : 1) << j;
+    }
+    EXPECT_EQ(c.out->requestHeaders[headers.size()], nullptr);
 }
 
 }  // namespace

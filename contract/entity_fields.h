@@ -1,8 +1,8 @@
 // The fields of an Entity, once: the member, the kind it converts under, the
 // name hosts show it by, and when a conversion visits it. The plug-in and
 // its hosts read every other order and subset from this table.
-#ifndef DFE_COMMON_ENTITY_FIELDS_H
-#define DFE_COMMON_ENTITY_FIELDS_H
+#ifndef DFE_CONTRACT_ENTITY_FIELDS_H
+#define DFE_CONTRACT_ENTITY_FIELDS_H
 
 #include <array>
 #include <cstddef>

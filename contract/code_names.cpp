@@ -1,4 +1,4 @@
-#include "code_names.h"
+#include "contract/code_names.h"
 
 #include "urlencoding_dfe.h"
 

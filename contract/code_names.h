@@ -1,6 +1,6 @@
 // The names of the kind and fault bits, in the order reports list them.
-#ifndef DFE_COMMON_CODE_NAMES_H
-#define DFE_COMMON_CODE_NAMES_H
+#ifndef DFE_CONTRACT_CODE_NAMES_H
+#define DFE_CONTRACT_CODE_NAMES_H
 
 #include <cstddef>
 #include <cstdint>
