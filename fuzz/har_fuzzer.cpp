@@ -1,7 +1,13 @@
 // Arbitrary bytes as a HAR file, through the whole conversion of dfe-convert:
 // the outline scanner, the entry reader, both calls per entry and every
-// output format, with the plug-in linked in. A file the reader refuses must
-// be refused with one message; nothing else may escape.
+// output format, with the plug-in linked in; gzip input is inflated as the
+// program does it. A file the reader refuses must be refused with one
+// message; nothing else may escape.
+//
+// Every input starts and joins the conversion's worker threads. Under the
+// sanitizer runtime each thread ever started keeps about 200 bytes of its
+// bookkeeping, so a long run's memory grows with the inputs run; replayed
+// inputs keep nothing else, and the plug-in's own targets keep nothing.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,13 +15,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "errors.h"
+#include "cli/errors.h"
 #include "fuzz_support.h"
-#include "har_mode.h"
-#include "host_session.h"
-#include "input_bytes.h"
-#include "options.h"
-#include "output_file.h"
+#include "cli/har_mode.h"
+#include "plugin/host_session.h"
+#include "cli/input_bytes.h"
+#include "cli/options.h"
+#include "cli/output_file.h"
 
 using namespace dfe_convert;
 
@@ -27,6 +33,13 @@ const EntryPoints kLinkedPlugin = {::perProcessInit, ::setLoggerCallback, ::setC
 int nullDescriptor() {
     static const int descriptor = open("/dev/null", O_WRONLY | O_CLOEXEC);
     return descriptor;
+}
+
+// A refusal is one line naming the file.
+void checkRefusal(const InputError &error) {
+    const std::string_view message = error.what();
+    FUZZ_CHECK(message.rfind("fuzz.har", 0) == 0);
+    FUZZ_CHECK(message.find('\n') == std::string_view::npos);
 }
 
 void convert(const InputBytes &input, Format format, Direction direction, unsigned jobs) {
@@ -41,9 +54,7 @@ void convert(const InputBytes &input, Format format, Direction direction, unsign
         runHarMode(options, session, input, output);
         output.finish();
     } catch (const InputError &error) {
-        const std::string_view message = error.what();
-        FUZZ_CHECK(message.rfind("fuzz.har", 0) == 0);
-        FUZZ_CHECK(message.find('\n') == std::string_view::npos);
+        checkRefusal(error);
     }
 }
 
@@ -53,8 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks the format, the direction and the threads.
     const uint8_t selector = data[0];
-    const InputBytes input(std::string_view(reinterpret_cast<const char *>(data + 1), size - 1), "fuzz.har");
-    const Format format = selector % 3 == 0 ? Format::Report : selector % 3 == 1 ? Format::Har : Format::Jsonl;
-    convert(input, format, selector & 0x4 ? Direction::Encode : Direction::Decode, selector & 0x8 ? 3 : 1);
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    const Format kFormats[] = {Format::Report, Format::Har, Format::Jsonl, Format::Html};
+    const Format format = kFormats[selector % 4];
+    try {
+        // gzip that does not inflate is refused here.
+        const InputBytes input(bytes, "fuzz.har", true);
+        convert(input, format, selector & 0x4 ? Direction::Encode : Direction::Decode, selector & 0x8 ? 3 : 1);
+    } catch (const InputError &error) {
+        checkRefusal(error);
+    }
     return 0;
 }

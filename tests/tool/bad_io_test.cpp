@@ -90,7 +90,7 @@ TEST(MalformedHar, AWrongTypeNamesThePointer) {
     const std::string text = minimalHar("\n  {\"request\": {\"method\": \"GET\", \"url\": 5}, \"response\": {}}");
     const std::string path = dir.write("type.har", text);
     expectOneLine(runHost({"har", path}),
-                  "dfe-convert: " + path + ":" + positionOf(text, text.find("{\"request\"")) +
+                  "dfe-convert: " + path + ":" + positionOf(text, text.find("5}")) +
                       ": at /log/entries/0/request/url: expected a string");
 }
 
@@ -191,12 +191,79 @@ TEST(NulAndEmpty, AValueEndingAtPercentZeroZeroIsFlaggedAndAnEmptyOutputIsAStrin
     EXPECT_EQ(query[2].at("original"), "x%00y");
 }
 
-TEST(NulAndEmpty, TheHarOutputListsTheTruncatedValueAndKeepsItsOriginal) {
-    const ProcessResult run = runHost({"--format", "har", "har", fixture("chromium-visit.har")});
+// A '%00' is found wherever it stands in a long value, at the edges of the
+// blocks the search looks at together as well as within them.
+TEST(NulAndEmpty, APercentZeroZeroIsFoundAtAnyOffsetOfALongValue) {
+    std::string url = "http://h.example/?";
+    std::vector<std::size_t> nulAt = {0, 1, 13, 14, 15, 16, 17, 30, 31, 32, 33, 47, 60};
+    for (std::size_t at : nulAt) url += "v=" + std::string(at, 'a') + "%00" + std::string(64 - at, 'b') + "&";
+    // Neither holds one: an escape cut short, and the escape of '%' before "00".
+    url += "v=" + std::string(40, 'a') + "%0" + "&v=" + std::string(40, 'a') + "%2500";
+    TempDir dir;
+    const std::string path = dir.write(
+        "nul.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"" + url + "\"}, \"response\": {}}"));
+    const ProcessResult run = runHost({"har", path});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const json entry = json::parse(run.out)["log"]["entries"][2];
-    EXPECT_EQ(entry["request"]["queryString"][6]["value"], "ab%00cd");
-    EXPECT_EQ(entry["_urlencoding"]["truncated"], json::array({"/request/queryString/6/value"}));
+    const json query = json::parse(run.out)["entries"][0].at("queryString");
+    ASSERT_EQ(query.size(), nulAt.size() + 2) << query.dump();
+    for (std::size_t i = 0; i < nulAt.size(); ++i) {
+        EXPECT_EQ(query[i].value("truncated", false), true) << "at " << nulAt[i];
+        EXPECT_EQ(query[i].at("value"), std::string(nulAt[i], 'a')) << "at " << nulAt[i];
+    }
+    EXPECT_FALSE(query[nulAt.size()].contains("truncated"));
+    EXPECT_FALSE(query[nulAt.size() + 1].contains("truncated"));
+    EXPECT_EQ(query[nulAt.size() + 1].at("value"), std::string(40, 'a') + "%00");
+}
+
+// Control bytes a value decodes to are escaped in the document wherever
+// they stand in a long value, at the edges of the blocks the writer looks
+// at together as well as within them.
+TEST(NulAndEmpty, ControlBytesAreEscapedAtAnyOffsetOfALongValue) {
+    const struct {
+        const char *escape;
+        char byte;
+    } controls[] = {{"%01", '\x01'}, {"%08", '\b'}, {"%0A", '\n'}, {"%1E", '\x1E'}, {"%1F", '\x1F'}};
+    const std::size_t offsets[] = {0, 7, 8, 15, 16, 17, 31, 40};
+    std::string url = "http://h.example/?";
+    std::vector<std::string> expected;
+    for (const auto &control : controls) {
+        for (std::size_t at : offsets) {
+            url += "v=" + std::string(at, 'a') + control.escape + std::string(40 - at, 'b') + "&";
+            expected.push_back(std::string(at, 'a') + control.byte + std::string(40 - at, 'b'));
+        }
+    }
+    TempDir dir;
+    const std::string path = dir.write(
+        "controls.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"" + url + "\"}, \"response\": {}}"));
+    const ProcessResult run = runHost({"har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json query = json::parse(run.out)["entries"][0].at("queryString");
+    ASSERT_EQ(query.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(query[i].at("value"), expected[i]) << "value " << i;
+}
+
+TEST(NulAndEmpty, TheHarOutputListsTheTruncatedValueAndKeepsItsOriginal) {
+    // A recorder that stores the query as sent: the value stays as sent.
+    TempDir dir;
+    const std::string path = dir.write(
+        "nul.har", minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/?a=x%00y\","
+                              " \"queryString\": [{\"name\": \"a\", \"value\": \"x%00y\"}]}, \"response\": {}}"));
+    ProcessResult run = runHost({"--format", "har", "har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    json entry = json::parse(run.out)["log"]["entries"][0];
+    EXPECT_EQ(entry["request"]["queryString"][0]["value"], "x%00y");
+    EXPECT_EQ(entry["_urlencoding"]["truncated"], json::array({"/request/queryString/0/value"}));
+    // One that stores it decoded keeps its NUL; the decoded parameter says
+    // where it was cut.
+    run = runHost({"--format", "har", "har", fixture("chromium-visit.har")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    entry = json::parse(run.out)["log"]["entries"][2];
+    EXPECT_EQ(entry["request"]["queryString"][6]["value"], std::string("ab\0cd", 5));
+    const json &decoded = entry["_urlencoding"]["queryString"][6];
+    EXPECT_EQ(decoded["value"], "ab");
+    EXPECT_EQ(decoded["truncated"], true);
+    EXPECT_EQ(decoded["original"], "ab%00cd");
+    EXPECT_EQ(decoded["recordedIndex"], 6);
 }
 
 // --- Output that cannot be written ---
@@ -287,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUsage{"empty_plugin", {"--plugin", "", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
         RefusedUsage{"empty_plugin_attached", {"--plugin=", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
         RefusedUsage{"field_in_har_mode", {"--field", "requestBody", "har", "-"}, "dfe-convert: --field is for raw mode only"},
-        RefusedUsage{"format_in_raw_mode", {"--format", "har", "raw"}, "dfe-convert: --format is for har mode only"}),
+        RefusedUsage{"format_in_raw_mode", {"--format", "har", "raw"}, "dfe-convert: --format is for har mode only"},
+        RefusedUsage{"exact_in_har_mode", {"--exact", "har", "-"}, "dfe-convert: --exact is for raw mode only"},
+        RefusedUsage{"exact_with_a_value", {"--exact=1", "raw"}, "dfe-convert: option '--exact' takes no value"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -56,43 +56,6 @@ bool canonical(const std::string &text) {
     return true;
 }
 
-// The raw pairs of a query or form body, split at '&' and the first '='.
-json rawPairs(const std::string &text) {
-    json pairs = json::array();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('&', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string part = text.substr(start, end - start);
-        const std::size_t equals = part.find('=');
-        if (!part.empty())
-            pairs.push_back({{"name", part.substr(0, equals)},
-                             {"value", equals == std::string::npos ? "" : part.substr(equals + 1)}});
-        start = end + 1;
-    }
-    return pairs;
-}
-
-std::string rawQuery(const std::string &url) {
-    const std::size_t question = url.find('?');
-    if (question == std::string::npos) return "";
-    return url.substr(question + 1, url.find('#') == std::string::npos ? std::string::npos
-                                                                       : url.find('#') - question - 1);
-}
-
-// The value the user sent at `pointer` of a recorded entry: parameters come
-// from the raw query and form body where those exist.
-json sentValue(const json &entry, const std::string &pointer) {
-    const json &request = entry.at("request");
-    const std::string query = rawQuery(request.at("url"));
-    if (pointer.rfind("/request/queryString/", 0) == 0 && !query.empty())
-        return rawPairs(query).at(json::json_pointer(pointer.substr(20)));
-    if (pointer.rfind("/request/postData/params/", 0) == 0 && request.at("postData").contains("text"))
-        return rawPairs(request.at("postData").at("text"))
-            .at(json::json_pointer(pointer.substr(24)));
-    return entry.at(json::json_pointer(pointer));
-}
-
 void collectLeaves(const json &value, const std::string &pointer, std::vector<std::string> &out) {
     if (value.is_object())
         for (const auto &item : value.items()) collectLeaves(item.value(), pointer + "/" + item.key(), out);
@@ -104,13 +67,6 @@ void collectLeaves(const json &value, const std::string &pointer, std::vector<st
 std::set<std::string> convertedPaths(const json &entry) {
     const json &list = entry.at("_urlencoding").at("converted");
     return std::set<std::string>(list.begin(), list.end());
-}
-
-// Parameter lists are rebuilt from the raw text, so only leaves outside them
-// are compared with the recording one for one.
-bool rebuiltList(const std::string &pointer) {
-    return pointer.rfind("/request/queryString/", 0) == 0 ||
-           pointer.rfind("/request/postData/params/", 0) == 0;
 }
 
 class RoundTripOf : public testing::TestWithParam<std::string> {};
@@ -130,13 +86,7 @@ TEST_P(RoundTripOf, DecodingKeepsEveryValueThatDidNotConvert) {
         std::vector<std::string> leaves;
         collectLeaves(recorded[i], "", leaves);
         for (const std::string &leaf : leaves) {
-            if (converted.count(leaf) != 0 || rebuiltList(leaf)) continue;
-            // A converted body is text now; its recorded encoding is kept
-            // in _urlencoding for the way back.
-            if (leaf == "/response/content/encoding" && converted.count("/response/content/text") != 0) {
-                EXPECT_EQ(decoded[i]["_urlencoding"]["contentEncoding"], recorded[i].at(json::json_pointer(leaf)));
-                continue;
-            }
+            if (converted.count(leaf) != 0) continue;
             const json::json_pointer at(leaf);
             ASSERT_TRUE(decoded[i].contains(at)) << "entry " << i << " lost " << leaf;
             EXPECT_EQ(decoded[i].at(at), recorded[i].at(at)) << "entry " << i << " " << leaf;
@@ -152,7 +102,8 @@ TEST_P(RoundTripOf, EncodingGivesBackEveryCanonicalValueThatConverted) {
     std::size_t compared = 0;
     for (std::size_t i = 0; i < recorded.size(); ++i) {
         for (const std::string &path : convertedPaths(decoded[i])) {
-            const json sent = sentValue(recorded[i], path);
+            // Lists are converted only where they hold the text as sent.
+            const json sent = recorded[i].at(json::json_pointer(path));
             if (!sent.is_string() || !canonical(sent)) continue;
             const bool base64Body = path == "/response/content/text" &&
                                     recorded[i]["response"]["content"].value("encoding", "") == "base64";
@@ -169,11 +120,31 @@ TEST_P(RoundTripOf, EncodingGivesBackEveryCanonicalValueThatConverted) {
     }
 }
 
-TEST_P(RoundTripOf, TheLogKeepsItsPagesAndCreatorAndIsHar12) {
+// Lists with raw text behind them come back as recorded; one without (a
+// HAR 1.1 params-only body) comes back in canonical encoding, checked above.
+TEST_P(RoundTripOf, WithoutAnEditUrlBodyAndListsComeBackAsRecorded) {
+    const RoundTrip trip = roundTrip(GetParam());
+    const json &recorded = trip.recorded.at("log").at("entries");
+    const json &encoded = trip.encoded.at("log").at("entries");
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        const json &request = recorded[i].at("request");
+        const json &back = encoded[i].at("request");
+        EXPECT_EQ(back.at("url"), request.at("url")) << "entry " << i;
+        if (request.at("url").get<std::string>().find('?') != std::string::npos) {
+            EXPECT_EQ(back.value("queryString", json()), request.value("queryString", json())) << "entry " << i;
+        }
+        if (!request.contains("postData") || !request.at("postData").contains("text")) continue;
+        const json &postData = request.at("postData");
+        EXPECT_EQ(back.at("postData").at("text"), postData.at("text")) << "entry " << i;
+        EXPECT_EQ(back.at("postData").value("params", json()), postData.value("params", json())) << "entry " << i;
+    }
+}
+
+TEST_P(RoundTripOf, TheLogKeepsItsVersionPagesAndCreator) {
     const RoundTrip trip = roundTrip(GetParam());
     const json &recorded = trip.recorded.at("log");
     const json &decoded = trip.decoded.at("log");
-    EXPECT_EQ(decoded.at("version"), "1.2");
+    EXPECT_EQ(decoded.at("version"), recorded.at("version"));
     EXPECT_EQ(decoded.at("creator"), recorded.at("creator"));
     EXPECT_EQ(decoded.contains("pages"), recorded.contains("pages"));
     if (recorded.contains("pages")) {
@@ -201,7 +172,9 @@ TEST(RoundTripValues, DecodedValuesReplaceTheRecordedOnes) {
 
 TEST(RoundTripValues, OnlyTheListedPathsConvertBack) {
     // A value the user edited into the decoded document that is not listed
-    // stays as typed on the way back.
+    // stays as typed on the way back; an edited form parameter of a
+    // recorder that stores them decoded stays decoded in its list and is
+    // encoded into the body.
     TempDir dir;
     json decoded = convertHar("--decode", fixture("chromium-visit.har"));
     json &entry = decoded["log"]["entries"][8];
@@ -210,7 +183,9 @@ TEST(RoundTripValues, OnlyTheListedPathsConvertBack) {
     const json encoded = convertHar("--encode", dir.write("edited.har", decoded.dump()));
     const json &back = encoded["log"]["entries"][8]["request"];
     EXPECT_EQ(back["headers"][0]["value"], "typed a b");
-    EXPECT_EQ(back["postData"]["params"][0]["value"], "J%C3%BCrgen%20M%C3%BCller%20edited");
+    EXPECT_EQ(back["postData"]["params"][0]["value"], "Jürgen Müller edited");
+    EXPECT_EQ(back["postData"]["text"],
+              "name=J%C3%BCrgen%20M%C3%BCller%20edited&comment=a%2Bb%3Dc+%26+100%25+s%C3%BBr");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ inline const std::string kFixtures = DFE_HAR_FIXTURES_DIR;
 // Every fixture: recorded ones first, then the crafted ones.
 inline const std::vector<std::string> kFixtureNames = {
     "chromium-visit.har", "mitmproxy-visit.har", "crafted-har11-params-only.har",
-    "crafted-unknown-encoding.har"};
+    "crafted-unknown-encoding.har", "crafted-as-recorded.har"};
 
 inline std::string fixture(const std::string &name) { return kFixtures + "/" + name; }
 

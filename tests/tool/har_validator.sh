@@ -4,6 +4,10 @@
 # documents with the HAR 1.2 schema.
 set -eu
 program=$1 validator=$2 har=$3
+. "$(dirname "$0")/../support/need.sh"
+need node nodejs
+[ -d /usr/share/nodejs/har-validator ] ||
+  { echo "the HAR schema is not installed (Debian package node-har-validator)"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$program" --format har har "$har" > "$work/decoded.har"

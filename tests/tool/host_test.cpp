@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,30 @@ struct ContentCase {
     json expectedBody;
 };
 
+// Quotes, backslashes and brackets inside strings never end an entry, nor
+// does an escape that stands at the edge of the blocks the reader looks at
+// together: the k-th header has its escape k bytes in.
+TEST(ToolHar, EscapesAndBracketsInsideStringsNeverEndAnEntry) {
+    json headers = json::array();
+    std::vector<std::string> values = {"a\"b}]", "\\", "x\\\"{[", "]}\\", "\"\"]"};
+    for (std::size_t k = 0; k < 70; ++k) values.push_back(std::string(k, 'a') + "\\\"}]\\");
+    for (std::size_t k = 0; k < values.size(); ++k) headers.push_back({{"name", "h" + std::to_string(k)}, {"value", values[k]}});
+    const json first = {{"request", {{"method", "GET"}, {"url", "http://a.example/"}, {"headers", headers}}},
+                        {"response", json::object()}};
+    const json second = {{"request", {{"method", "GET"}, {"url", "http://b.example/"}}}, {"response", json::object()}};
+    TempDir dir;
+    const std::string path =
+        dir.write("escapes.har", json{{"log", {{"entries", json::array({first, second})}}}}.dump());
+    const ProcessResult run = runHost({"--format", "har", "har", path});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const json entries = json::parse(run.out).at("log").at("entries");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].at("request").at("url"), "http://b.example/");
+    const json written = entries[0].at("request").at("headers");
+    ASSERT_EQ(written.size(), values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) EXPECT_EQ(written[k].at("value"), values[k]) << "header " << k;
+}
+
 TEST(ToolHar, ResponseContentIsDecodedFromBase64BeforeTheCall) {
     const ContentCase cases[] = {
         {"decoded to bytes that are not UTF-8", {}, "YSVGRmI=", "base64", {{"base64", "Yf9i"}}},
@@ -134,7 +159,12 @@ struct RawCase {
     std::string input;
     std::string expectedOut;
     std::string expectedResultLine;
+    int expectedExit = 0;
 };
+
+const std::string kBufferConverted = "result 2097280 (0x200080): kinds [ buffer ] faults [ DFE empty entity field ]";
+const std::string kBufferNotConverted =
+    "result 384 (0x180): kinds [] faults [ DFE empty entity field  DFE incorrect input data format ]";
 
 TEST(ToolRaw, ConvertsStdinIntoStdout) {
     const RawCase cases[] = {
@@ -148,17 +178,47 @@ TEST(ToolRaw, ConvertsStdinIntoStdout) {
          "result 1048704 (0x100080): kinds [ search path ] faults [ DFE empty entity field ]"},
         {"encode into another field", {"--encode", "--field=requestHeadersBlock"}, "Host: a", "Host%3A%20a",
          "result 8388736 (0x800080): kinds [ request headers block ] faults [ DFE empty entity field ]"},
-        {"decode of text that is not encoded", {}, "a b", "",
-         "result 384 (0x180): kinds [] faults [ DFE empty entity field  DFE incorrect input data format ]"},
+        // A field that did not convert is a failure: exit 1, its one line, nothing on stdout.
+        {"decode of text that is not encoded", {}, "a b", "", kBufferNotConverted, 1},
         {"empty input", {}, "", "", "result 128 (0x80): kinds [] faults [ DFE empty entity field ]"},
+        // One trailing line feed, as echo writes it, is not part of the value.
+        {"decode of a line", {}, "caf%C3%A9\n", "caf\xC3\xA9", kBufferConverted},
+        {"decode of a CR LF line", {}, "caf%C3%A9\r\n", "caf\xC3\xA9", kBufferConverted},
+        {"a line feed alone is an empty value", {}, "\n", "", "result 128 (0x80): kinds [] faults [ DFE empty entity field ]"},
+        {"only one line feed goes", {"--encode"}, "a\n\n", "a%0A", kBufferConverted},
+        {"only one CR LF goes", {"--encode"}, "a\r\n\r\n", "a%0D%0A", kBufferConverted},
+        {"a CR alone stays", {"--encode"}, "a\r", "a%0D", kBufferConverted},
+        {"a line feed inside stays", {"--encode"}, "a\nb", "a%0Ab", kBufferConverted},
+        // --exact: every byte is the value.
+        {"exact encode", {"--exact", "--encode"}, "a\r\n", "a%0D%0A", kBufferConverted},
+        {"exact decode of a line", {"--exact"}, "caf%C3%A9\n", "", kBufferNotConverted, 1},
     };
     for (const RawCase &c : cases) {
         std::vector<std::string> arguments = c.options;
         arguments.push_back("raw");
         const ProcessResult run = runHost(arguments, c.input);
-        EXPECT_EQ(run.exitStatus, 0) << c.name;
+        EXPECT_EQ(run.exitStatus, c.expectedExit) << c.name;
         EXPECT_EQ(run.out, c.expectedOut) << c.name;
-        EXPECT_TRUE(contains(run.err, c.expectedResultLine + "\n")) << c.name << ": " << run.err;
+        EXPECT_EQ(run.err, c.expectedResultLine + "\n") << c.name;
+    }
+}
+
+TEST(ToolRaw, EchoedValueDecodesAsTheREADMEShows) {
+    const ProcessResult run = runProcess({"/bin/sh", "-c", "echo 'caf%C3%A9' | \"$0\" raw", kProgram});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out, "caf\xC3\xA9");
+}
+
+TEST(ToolRaw, AFieldThatDidNotConvertExitsOneInEveryField) {
+    for (const char *field : {"requestBody", "responseBody", "searchPath", "buffer", "requestHeadersBlock",
+                              "responseHeadersBlock"}) {
+        const ProcessResult failed = runHost({"--field", field, "raw"}, "a b\n");
+        EXPECT_EQ(failed.exitStatus, 1) << field;
+        EXPECT_EQ(failed.out, "") << field;
+        EXPECT_EQ(std::count(failed.err.begin(), failed.err.end(), '\n'), 1) << failed.err;
+        const ProcessResult converted = runHost({"--field", field, "raw"}, "a+b\n");
+        EXPECT_EQ(converted.exitStatus, 0) << field << ": " << converted.err;
+        EXPECT_EQ(converted.out, "a b") << field;
     }
 }
 
@@ -185,11 +245,11 @@ TEST(ToolRaw, StrictCountsTheNamedFaults) {
         int expectedExit;
     } cases[] = {
         {{"--strict", "raw"}, "a+b", 0},
-        {{"--strict", "raw"}, "a b", 0},
         {{"--strict=256", "raw"}, "a b", 1},
         {{"--strict=128", "raw"}, "a+b", 1},
-        {{"raw"}, "a b", 0},
+        {{"--strict=256", "--encode", "raw"}, "a b", 0},
         {{"--strict", "--encode", "raw"}, "", 0},
+        {{"--strict=128", "--encode", "raw"}, "", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(runHost(c.arguments, c.input).exitStatus, c.expectedExit) << c.input;
@@ -222,7 +282,8 @@ TEST(ToolReports, PolicyDecidesWhichResultsAreReported) {
     };
     for (const auto &c : cases) {
         const ProcessResult run = runHost(c.arguments, c.input);
-        EXPECT_EQ(run.exitStatus, 0);
+        // "a b" does not decode: raw mode's exit 1.
+        EXPECT_EQ(run.exitStatus, c.input == "a b" ? 1 : 0);
         for (const std::string &part : c.expected) EXPECT_TRUE(contains(run.err, part)) << run.err;
         for (const std::string &part : c.absent) EXPECT_FALSE(contains(run.err, part)) << run.err;
     }
@@ -323,24 +384,27 @@ TEST(ToolErrors, MalformedHarNamesThePosition) {
         {{"har", dir.write("array.har", "[]")}, dir.path() + "/array.har:1:1: at /: expected an object"},
     };
     for (const ErrorCase &c : cases) expectRefusal(c);
-    // Inside an entry the position is the entry's: {"log":{"entries":[ is 19 bytes.
+    // The position is of the member that is wrong (the first occurrence of
+    // `at` in the text), or of the object that lacks one.
     const struct {
         json document;
+        std::string at;
         std::string expectedProblem;
     } structureCases[] = {
-        {json::object(), "1:1: at /: missing \"log\""},
-        {{{"log", {{"entries", json::object()}}}}, "1:19: at /log/entries: expected an array"},
-        {{{"log", {{"entries", {{{"response", json::object()}}}}}}}, "1:20: at /log/entries/0: missing \"request\""},
-        {{{"log", {{"entries", {{{"request", {{"url", 7}}}, {"response", json::object()}}}}}}},
-         "1:20: at /log/entries/0/request/url: expected a string"},
+        {json::object(), "{", "at /: missing \"log\""},
+        {{{"log", {{"entries", json::object()}}}}, "{}", "at /log/entries: expected an array"},
+        {{{"log", {{"entries", {{{"response", json::object()}}}}}}}, "{\"response\"", "at /log/entries/0: missing \"request\""},
+        {{{"log", {{"entries", {{{"request", {{"url", 7}}}, {"response", json::object()}}}}}}}, "7",
+         "at /log/entries/0/request/url: expected a string"},
         {{{"log", {{"entries", {{{"request", {{"url", "u"}, {"headers", {{{"name", "A"}}}}}},
                                  {"response", json::object()}}}}}}},
-         "1:20: at /log/entries/0/request/headers/0: missing \"value\""},
-        {{{"log", {{"entries", {entryWithContent}}}}}, "1:20: at /log/entries/0/response/content/text: invalid base64"},
+         "{\"name\":\"A\"}", "at /log/entries/0/request/headers/0: missing \"value\""},
+        {{{"log", {{"entries", {entryWithContent}}}}}, "\"@@\"", "at /log/entries/0/response/content/text: invalid base64"},
     };
     for (const auto &c : structureCases) {
         const std::string path = har(c.document);
-        expectRefusal({{"har", path}, path + ":" + c.expectedProblem});
+        const std::string text = c.document.dump();
+        expectRefusal({{"har", path}, path + ":" + positionOf(text, text.find(c.at)) + ": " + c.expectedProblem});
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gzip_support.h"
 #include "har_support.h"
 
 namespace {
@@ -33,10 +34,23 @@ ProcessResult rawFromPipe(unsigned long long bytes) {
                            " raw > /dev/null"});
 }
 
+// NULs are not URL-encoded text: accepted, they convert to nothing, which
+// raw mode's exit status 1 and result line say.
+const std::string kNotConverted =
+    "result 384 (0x180): kinds [] faults [ DFE empty entity field  DFE incorrect input data format ]\n";
+
 TEST(LargeRaw, FourGiBMinusOneFromAPipeIsAccepted) {
     const ProcessResult run = rawFromPipe(kLargest);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_FALSE(contains(run.err, "larger than"));
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.err, kNotConverted);
+}
+
+TEST(LargeRaw, FourGiBMinusOneAndALineFeedFromAPipeIsAccepted) {
+    const ProcessResult run = runProcess({"/bin/sh", "-c",
+                                          "{ head -c " + std::to_string(kLargest) + " /dev/zero; printf '\\r\\n'; } | " +
+                                              quoted(kProgram) + " raw > /dev/null"});
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.err, kNotConverted);
 }
 
 TEST(LargeRaw, FourGiBFromAPipeIsRefused) {
@@ -49,7 +63,16 @@ TEST(LargeRaw, FourGiBMinusOneInAFileIsAccepted) {
     TempDir dir;
     const ProcessResult run =
         runHostRedirected({"raw", sparseFile(dir, "largest", "", kLargest)}, "> /dev/null");
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_EQ(run.err, kNotConverted);
+}
+
+TEST(LargeRaw, FourGiBAndAByteOtherThanALineFeedIsRefused) {
+    const ProcessResult run = runProcess({"/bin/sh", "-c",
+                                          "{ head -c " + std::to_string(kLargest) + " /dev/zero; printf 'x\\n'; } | " +
+                                              quoted(kProgram) + " raw > /dev/null"});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: stdin" + kTooLarge);
 }
 
 TEST(LargeRaw, FourGiBInAFileIsRefusedNamingIt) {
@@ -77,6 +100,22 @@ TEST(LargeHar, TwoGigabytesOfNulsAfterTheDocumentAreRefused) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_EQ(run.err, "dfe-convert: " + path + ":" + positionOf(recording + '\0', recording.size()) +
                            ": not valid JSON: unexpected data after the HAR document\n");
+}
+
+// 4096 members of 1 MiB of blanks each: 4 GiB of text from 4 MB of gzip.
+// The inflation stops at the limit and leaves nothing in the temporary
+// folder.
+TEST(LargeHar, AGzipBombStopsAtTheLimit) {
+    TempDir dir, temporary;
+    const std::string member = gzipped(std::string(1 << 20, ' '));
+    std::string bomb;
+    for (int i = 0; i < 4096; ++i) bomb += member;
+    const std::string path = dir.write("bomb.har.gz", bomb);
+    const ProcessResult run =
+        runHostRedirected({"har", path}, "> /dev/null", "TMPDIR=" + quoted(temporary.path()) + " ");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: " + path + kTooLarge);
+    EXPECT_TRUE(temporary.names().empty());
 }
 
 }  // namespace

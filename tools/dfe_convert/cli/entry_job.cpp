@@ -1,0 +1,139 @@
+#include "cli/entry_job.h"
+
+#include <simdjson.h>
+
+#include <memory>
+#include <new>
+
+#include "plugin/entry_conversion.h"
+#include "cli/errors.h"
+#include "writing/har_writer.h"
+#include "writing/html_entry_writer.h"
+#include "cli/input_bytes.h"
+#include "writing/json_out.h"
+#include "reading/json_position.h"
+#include "writing/report_writer.h"
+
+namespace dfe_convert {
+namespace {
+
+// A parser that grew for one huge entry is not kept at that size.
+constexpr std::size_t kKeptParserCapacity = 16u << 20;
+// Entries at least this long give their pages back once parsed.
+constexpr std::size_t kForgetAfter = 1u << 20;
+
+std::unique_ptr<simdjson::dom::parser> &threadParserHolder() {
+    thread_local std::unique_ptr<simdjson::dom::parser> parser;
+    return parser;
+}
+
+simdjson::dom::parser &threadParser() {
+    std::unique_ptr<simdjson::dom::parser> &parser = threadParserHolder();
+    if (!parser || parser->capacity() > kKeptParserCapacity)
+        parser = std::make_unique<simdjson::dom::parser>();
+    return *parser;
+}
+
+// The parsed copy of a huge entry is let go before its output is made.
+void dropGrownParser() {
+    std::unique_ptr<simdjson::dom::parser> &parser = threadParserHolder();
+    if (parser && parser->capacity() > kKeptParserCapacity) parser.reset();
+}
+
+void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (c.valueOf(list, i).converted) ++summary.converted[part];
+}
+
+RunSummary summarize(const ConvertedEntry &c) {
+    RunSummary summary;
+    summary.entries = 1;
+    summary.withoutResponse = c.entry.hasResponse ? 0 : 1;
+    summary.addCall(c.result);
+    if (c.parametersResult) summary.addCall(*c.parametersResult);
+    countList(summary, kRequestHeaders, c, c.requestHeaders);
+    countList(summary, kRequestCookies, c, c.requestCookies);
+    countList(summary, kResponseHeaders, c, c.responseHeaders);
+    countList(summary, kQueryParameters, c, c.query);
+    countList(summary, kFormParameters, c, c.form);
+    if (const Entity *out = c.output.get()) {
+        if (out->requestBody.data != nullptr) ++summary.converted[kRequestBody];
+        if (out->responseBody.data != nullptr) ++summary.converted[kResponseBody];
+        if (out->searchPath.data != nullptr) ++summary.converted[kSearchPath];
+    }
+    return summary;
+}
+
+// The entry's recorded text with what converted in place.
+void writeHar(const EntryPlace &place, std::string_view json, const ConvertedEntry &converted,
+              const char *conversion, std::string &out) {
+    const std::size_t readable =
+        static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
+    try {
+        writeHarEntry(out, json, readable, converted, conversion);
+    } catch (const InputError &error) {
+        throw InputError(messageAt(*place.sourceName, place.text, place.offset, error.what()));
+    }
+}
+
+void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::string_view json,
+            EntryJobResult &result, std::string &text) {
+    simdjson::dom::parser &parser = threadParser();
+    std::optional<LoneSurrogates> repaired;
+    const simdjson::dom::element recorded = parseEntry(parser, json, place, repaired);
+    if (json.size() >= kForgetAfter) {
+        const std::size_t begin = place.offset;
+        settings.input->forget(begin, begin + json.size());
+    }
+    ConvertedEntry converted(settings.session->plugin());
+    EntryPlace readPlace = place;
+    if (repaired) readPlace.loneSurrogates = &*repaired;
+    converted.entry = readHarEntry(recorded, readPlace, !settings.session->decoding());
+    for (const std::string &warning : converted.entry.warnings)
+        result.warnings.push_back("dfe-convert: warning: " +
+                                  messageAt(*place.sourceName, place.text, place.offset, warning));
+    {
+        const LogCapture capture(result.logLines, place.index, converted.entry.url);
+        convertEntry(*settings.session, converted);
+    }
+    result.summary = summarize(converted);
+    result.url = converted.entry.url;
+    // A HAR is written from the entry's text: neither these copies nor the
+    // parsed tree are needed for it.
+    if (settings.format == Format::Har) {
+        converted.releaseInputBodies();
+        dropGrownParser();
+    }
+    // Room for what an entry's text usually grows to, so that it is not
+    // copied as it grows; pages never written are never taken.
+    const std::size_t start = text.size();
+    text.reserve(start + 2 * json.size() + 4096);
+    if (settings.format == Format::Html) {
+        writeHtmlEntry(text, converted);
+        result.textSize = text.size() - start;
+        return;
+    }
+    JsonOut out(text, indentOf(settings.format), settings.depth);
+    const char *conversion = settings.session->entryPointName();
+    if (settings.format == Format::Har) writeHar(place, json, converted, conversion, text);
+    else writeReportEntry(out, converted, settings.format == Format::Jsonl ? conversion : nullptr);
+    result.textSize = text.size() - start;
+}
+
+}  // namespace
+
+EntryJobResult runEntryJob(const EntryJobSettings &settings, const EntryPlace &place,
+                           std::string_view json, std::string &text) {
+    EntryJobResult result;
+    try {
+        runJob(settings, place, json, result, text);
+    } catch (const std::bad_alloc &) {
+        result.error = std::make_exception_ptr(
+            InputError(messageAt(*place.sourceName, place.text, place.offset, "out of memory")));
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+}  // namespace dfe_convert

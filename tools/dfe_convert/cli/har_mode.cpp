@@ -1,0 +1,264 @@
+#include "cli/har_mode.h"
+
+#include <simdjson.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+#include "cli/entry_batch.h"
+#include "cli/entry_job.h"
+#include "reading/har_scanner.h"
+#include "writing/html_page.h"
+#include "writing/json_out.h"
+#include "reading/json_position.h"
+#include "reading/lone_surrogates.h"
+#include "cli/ordered_workers.h"
+#include "text/printable.h"
+
+namespace dfe_convert {
+namespace {
+
+// The bytes of entries under way at once, beyond the first.
+constexpr std::size_t kMaxBytesInFlight = 32u << 20;
+// Batches under way at once per thread: on a busy machine one thread is
+// often set aside for a while, and the batches after its own keep the
+// others busy until it is back.
+constexpr unsigned kBatchesPerThread = 8;
+// Consecutive entries go to a worker together up to this many bytes (or
+// entries): one wake-up of a thread and one buffer for all of them.
+constexpr std::size_t kBatchBytes = 64u << 10;
+constexpr std::size_t kBatchEntries = 16;
+// A buffer of a batch's texts is used again unless it grew past this.
+constexpr std::size_t kKeptOutputCapacity = 4u << 20;
+// Input read is given back in steps this large: each step costs every
+// thread of the process a flush of its address translations.
+constexpr std::size_t kForgetStep = 4u << 20;
+
+unsigned threadCount(const Options &options) {
+    if (options.jobs != 0) return options.jobs;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+class HarRun {
+public:
+    HarRun(const Options &options, const HostSession &session, const InputBytes &input, Output &output)
+        : options_(options),
+          session_(session),
+          input_(input),
+          output_(output),
+          text_(input.bytes()),
+          doc_(head_, indentOf(options.format)),
+          workers_(threadCount(options), kBatchesPerThread * threadCount(options) + 2, kMaxBytesInFlight),
+          progress_(isatty(STDERR_FILENO) == 1) {}
+
+    RunSummary run();
+
+private:
+    void onMember(const HarPiece &piece);
+    void enterLog();
+    void beginEntries();
+    void addEntry(const HarPiece &piece);
+    void submitBatch();
+    void writeOldest();
+    void writeEntry(const EntryJobResult &result, std::string_view text, std::size_t end);
+    void endLog();
+    void warnOfRequestsOnly() const;
+    void flushHead();
+    bool writesDocument() const { return options_.format == Format::Report || writesHar(); }
+    bool writesPage() const { return options_.format == Format::Html; }
+    bool writesHar() const { return options_.format == Format::Har; }
+
+    const Options &options_;
+    const HostSession &session_;
+    const InputBytes &input_;
+    Output &output_;
+    std::string_view text_;
+    std::string head_;  // document text not yet written
+    JsonOut doc_;
+    simdjson::dom::parser memberParser_;
+    bool inLog_ = false;
+    bool sawVersion_ = false, sawCreator_ = false;  // members of "log"
+    HtmlPage page_;
+    OrderedWorkers<EntryBatchResult> workers_;
+    EntryBatch batch_;  // entries read, not yet under way
+    std::deque<EntryBatch> inFlight_;  // what is under way, but the buffers
+    std::vector<std::string> spareOutputs_;
+    std::size_t forgotten_ = 0;
+    std::size_t entryCount_ = 0;
+    RunSummary summary_;
+    Progress progress_;
+};
+
+void HarRun::flushHead() {
+    output_.write(head_);
+    head_.clear();
+}
+
+// A member of the top object or of "log" other than "entries": checked, and
+// kept in a HAR.
+void HarRun::onMember(const HarPiece &piece) {
+    const bool inLog = piece.kind == HarPiece::LogMember;
+    simdjson::dom::element value;
+    simdjson::error_code error =
+        memberParser_.parse(piece.value.data(), piece.value.size(), false).get(value);
+    std::optional<LoneSurrogates> repaired;
+    if (error == simdjson::STRING_ERROR) repaired = LoneSurrogates::replaceIn(piece.value);
+    if (repaired) error = memberParser_.parse(repaired->text()).get(value);
+    if (error != simdjson::SUCCESS)
+        throwSyntaxError(text_, piece.offset, piece.offset + piece.value.size(), input_.name(),
+                         piece.offset, simdjson::error_message(error),
+                         repaired ? std::string_view(repaired->text()) : std::string_view());
+    if (inLog && piece.key == "version") sawVersion_ = true;
+    if (inLog && piece.key == "creator") sawCreator_ = true;
+    if (!writesHar()) return;
+    // As recorded, byte for byte.
+    doc_.key(piece.key);
+    doc_.raw(piece.value);
+}
+
+// A HAR opens "log" at its first member; the report has no "log".
+void HarRun::enterLog() {
+    if (!inLog_ && writesHar()) doc_.key("log").beginObject();
+    inLog_ = true;
+}
+
+void HarRun::beginEntries() {
+    if (writesPage()) page_.begin(head_);
+    if (!writesDocument()) return;
+    if (!writesHar()) doc_.beginObject().key("conversion").string(session_.entryPointName());
+    doc_.key("entries").beginArray();
+}
+
+void HarRun::addEntry(const HarPiece &piece) {
+    batch_.places.push_back({&input_.name(), text_, piece.offset, entryCount_++});
+    batch_.texts.push_back(piece.value);
+    batch_.bytes += piece.value.size();
+    if (batch_.bytes >= kBatchBytes || batch_.size() >= kBatchEntries) submitBatch();
+}
+
+void HarRun::submitBatch() {
+    if (batch_.size() == 0) return;
+    while (workers_.full(batch_.bytes)) writeOldest();
+    EntryBatch job;
+    job.places = batch_.places;
+    job.texts = batch_.texts;
+    job.results.reserve(batch_.size());
+    if (!spareOutputs_.empty()) {
+        job.output = std::move(spareOutputs_.back());
+        spareOutputs_.pop_back();
+    }
+    const EntryJobSettings settings{&session_, options_.format, writesHar() ? 3 : 2, &input_};
+    workers_.submit([settings, job = std::move(job)]() mutable { return runEntryBatch(settings, job); },
+                    batch_.bytes);
+    inFlight_.push_back(std::move(batch_));
+    batch_ = EntryBatch();
+}
+
+void HarRun::writeOldest() {
+    EntryBatchResult done = workers_.takeOldest();
+    const EntryBatch batch = std::move(inFlight_.front());
+    inFlight_.pop_front();
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < done.results.size(); ++i) {
+        const EntryJobResult &result = done.results[i];
+        writeEntry(result, std::string_view(done.output).substr(at, result.textSize),
+                   batch.places[i].offset + batch.texts[i].size());
+        at += result.textSize;
+    }
+    done.output.clear();
+    if (done.output.capacity() <= kKeptOutputCapacity) spareOutputs_.push_back(std::move(done.output));
+    // Nothing before the oldest entry still under way is read again.
+    const std::size_t end = batch.places.back().offset + batch.texts.back().size();
+    const std::size_t keep = inFlight_.empty() ? end : inFlight_.front().places.front().offset;
+    if (keep >= forgotten_ + kForgetStep) {
+        input_.forget(forgotten_, keep);
+        forgotten_ = keep;
+    }
+}
+
+// `end`: where the entry ends in the input.
+void HarRun::writeEntry(const EntryJobResult &result, std::string_view text, std::size_t end) {
+    if (result.error) std::rethrow_exception(result.error);
+    for (const std::string &warning : result.warnings)
+        std::fprintf(stderr, "%s\n", printable(warning).c_str());
+    for (const std::string &line : result.logLines) std::fwrite(line.data(), 1, line.size(), stderr);
+    if (writesPage()) {
+        page_.addEntry(head_, text);
+        flushHead();
+    } else {
+        // The entry's text goes out as it is, never copied into the head.
+        if (writesDocument()) doc_.separateValue();
+        flushHead();
+        output_.write(text);
+        if (!writesDocument()) output_.write("\n");
+    }
+    summary_.add(result.summary);
+    const int32_t strict = options_.strictFaults;
+    if (summary_.strictFailure.empty() && (result.summary.faultsSeen & strict) != 0)
+        summary_.strictFailure = strictFailureOf(summary_.entries - 1, result.url, result.summary.faultsSeen, strict);
+    progress_.show(summary_.entries, end, text_.size());
+}
+
+void HarRun::endLog() {
+    if (!writesHar()) return;
+    if (!sawVersion_) doc_.key("version").string("1.2");
+    if (!sawCreator_)
+        doc_.key("creator").beginObject().key("name").string("dfe-convert").key("version").string(DFE_VERSION).endObject();
+    doc_.endObject();
+}
+
+// One line for the file, not one per entry: such files hold no response at all.
+void HarRun::warnOfRequestsOnly() const {
+    const std::size_t count = summary_.withoutResponse;
+    if (count == 0) return;
+    std::fprintf(stderr, "dfe-convert: warning: %s: %zu of %zu %s no \"response\"; %s converted\n",
+                 printable(input_.name()).c_str(), count, summary_.entries,
+                 summary_.entries == 1 ? "entry has" : "entries have",
+                 count == 1 ? "its request is" : "their requests are");
+}
+
+RunSummary HarRun::run() {
+    HarScanner scanner(text_, input_.name());
+    if (writesHar()) doc_.beginObject();
+    for (;;) {
+        const HarPiece piece = scanner.next();
+        switch (piece.kind) {
+            case HarPiece::TopMember: onMember(piece); break;
+            case HarPiece::LogMember:
+                enterLog();
+                onMember(piece);
+                break;
+            case HarPiece::EntriesBegin:
+                enterLog();
+                beginEntries();
+                break;
+            case HarPiece::Entry: addEntry(piece); break;
+            case HarPiece::EntriesEnd:
+                submitBatch();
+                while (!workers_.empty()) writeOldest();
+                if (writesDocument()) doc_.endArray();
+                if (writesDocument() && !writesHar()) doc_.endObject();
+                if (writesPage()) page_.end(head_, summary_, input_.name(), session_.entryPointName());
+                break;
+            case HarPiece::LogEnd: endLog(); break;
+            case HarPiece::End:
+                warnOfRequestsOnly();
+                if (writesHar()) doc_.endObject();
+                if (writesDocument()) head_ += '\n';
+                flushHead();
+                progress_.clear();
+                return summary_;
+        }
+    }
+}
+
+}  // namespace
+
+RunSummary runHarMode(const Options &options, const HostSession &session, const InputBytes &input,
+                      Output &output) {
+    return HarRun(options, session, input, output).run();
+}
+
+}  // namespace dfe_convert

@@ -1,0 +1,253 @@
+#include "cli/options.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "cli/errors.h"
+
+namespace dfe_convert {
+namespace {
+
+const char kHelp[] =
+    "Usage: dfe-convert [OPTIONS] raw [FILE]\n"
+    "  or:  dfe-convert [OPTIONS] har FILE\n"
+    "\n"
+    "Loads the URL encoding plug-in as a host application does and converts\n"
+    "HTTP traffic with it.\n"
+    "\n"
+    "Modes:\n"
+    "  raw [FILE]   convert the bytes of FILE (default: stdin, also '-') as one\n"
+    "               field; the converted bytes go to stdout unchanged, the call\n"
+    "               result to stderr by name\n"
+    "  har FILE     convert every entry of a HAR file ('-': stdin): every\n"
+    "               header, cookie and body, and every query and form\n"
+    "               parameter one by one\n"
+    "\n"
+    "Options:\n"
+    "  --decode             decode from URL encoding with convertTo (default)\n"
+    "  --encode             encode into URL encoding with convertFrom\n"
+    "  --format FORMAT      har mode: what is written: report (default: a JSON\n"
+    "                       document of the converted fields), jsonl (one report\n"
+    "                       object per line), har (the HAR with the converted\n"
+    "                       values, which --encode converts back), html (one\n"
+    "                       page to read them in a browser)\n"
+    "  -o, --output FILE    write to FILE instead of stdout; it appears only\n"
+    "                       when the run succeeds\n"
+    "  --field NAME         raw mode: the field the bytes go into: requestBody,\n"
+    "                       responseBody, searchPath, buffer (default),\n"
+    "                       requestHeadersBlock, responseHeadersBlock\n"
+    "  --exact              raw mode: every byte is the value; without it one\n"
+    "                       trailing line feed (LF or CR LF) is not part of it\n"
+    "  --report POLICY      which field results the plug-in writes a failure\n"
+    "                       report for on stderr: none (default), faults (any\n"
+    "                       fault but an empty field), all\n"
+    "  --verbose            show the plug-in's trace lines on stderr too\n"
+    "  --summary            har mode: end with a summary line on stderr even when\n"
+    "                       it is not a terminal\n"
+    "  --strict[=N,N,...]   exit with 1 when a call result carries one of the\n"
+    "                       fault numbers N (default: 4, 8, 16, 32: data lost or\n"
+    "                       a call broken)\n"
+    "  --jobs N             convert on N threads (default: one per processor,\n"
+    "                       at most 8)\n"
+    "  --plugin FILE        the plug-in to load (default: the one installed or\n"
+    "                       built beside this program)\n"
+    "  --config-dir DIR     the configuration directory handed to the plug-in\n"
+    "  --settings FILE      the settings file it loads from\n"
+    "                       DIR/extensions/Settings/FILE (needs --config-dir)\n"
+    "  --version            show the version and exit\n"
+    "  -h, --help           show this text and exit\n"
+    "\n"
+    "The plug-in's log lines go to stderr as \"[level N] MODULE: TEXT\".\n"
+    "Bytes that are not UTF-8 appear in a report as {\"base64\": ...}.\n"
+    "\n"
+    "Exit status: 0 when it ran, 1 when raw mode's field did not convert or,\n"
+    "with --strict, when a call carried a counted fault, 2 for bad usage,\n"
+    "unreadable or malformed input, a plug-in that does not load, or output\n"
+    "that cannot be written.\n";
+
+Mode modeNamed(const std::string &name) {
+    if (name == "raw") return Mode::Raw;
+    if (name == "har") return Mode::Har;
+    throw UsageError("unknown mode '" + name + "' (raw or har)");
+}
+
+ReportPolicy policyNamed(const std::string &name) {
+    if (name == "faults") return ReportPolicy::Faults;
+    if (name == "all") return ReportPolicy::All;
+    if (name == "none") return ReportPolicy::None;
+    throw UsageError("unknown report policy '" + name + "' (none, faults or all)");
+}
+
+Format formatNamed(const std::string &name) {
+    if (name == "report") return Format::Report;
+    if (name == "har") return Format::Har;
+    if (name == "jsonl") return Format::Jsonl;
+    if (name == "html") return Format::Html;
+    throw UsageError("unknown format '" + name + "' (report, har, jsonl or html)");
+}
+
+const BufferField *fieldNamed(const std::string &name) {
+    const BufferField *field = findBufferField(name);
+    if (field == nullptr) throw UsageError("unknown field '" + name + "' (see --help)");
+    return field;
+}
+
+// "4,8,16": fault numbers, each one bit of the fault range.
+int32_t faultsNamed(const std::string &list) {
+    int32_t faults = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        const std::string number = list.substr(start, comma - start);
+        char *end = nullptr;
+        const long value = std::strtol(number.c_str(), &end, 10);
+        const bool oneFault = !number.empty() && *end == '\0' && value > 0 && value <= 512 &&
+                              (value & (value - 1)) == 0;
+        if (!oneFault)
+            throw UsageError("--strict: '" + number + "' is not a fault number (1, 2, 4, ... 512)");
+        faults |= static_cast<int32_t>(value);
+        if (comma == std::string::npos) return faults;
+        start = comma + 1;
+    }
+}
+
+unsigned jobsNamed(const std::string &text) {
+    char *end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 1 || value > 256)
+        throw UsageError("--jobs: '" + text + "' is not a number of threads (1 to 256)");
+    return static_cast<unsigned>(value);
+}
+
+enum class Takes { Nothing, Value, OptionalValue };
+
+struct OptionRule {
+    const char *name;
+    Takes takes;
+    void (*apply)(Options &options, const std::string &value);
+};
+
+const OptionRule kOptionRules[] = {
+    {"--help", Takes::Nothing, [](Options &o, const std::string &) { o.help = true; }},
+    {"--version", Takes::Nothing, [](Options &o, const std::string &) { o.version = true; }},
+    {"--decode", Takes::Nothing, [](Options &o, const std::string &) { o.direction = Direction::Decode; }},
+    {"--encode", Takes::Nothing, [](Options &o, const std::string &) { o.direction = Direction::Encode; }},
+    {"--verbose", Takes::Nothing, [](Options &o, const std::string &) { o.verbose = true; }},
+    {"--summary", Takes::Nothing, [](Options &o, const std::string &) { o.summary = true; }},
+    {"--exact", Takes::Nothing, [](Options &o, const std::string &) { o.exact = true; }},
+    {"--strict", Takes::OptionalValue,
+     [](Options &o, const std::string &v) { o.strictFaults = v.empty() ? kDefaultStrictFaults : faultsNamed(v); }},
+    {"--field", Takes::Value,
+     [](Options &o, const std::string &v) {
+         o.rawField = fieldNamed(v);
+         o.fieldGiven = true;
+     }},
+    {"--format", Takes::Value,
+     [](Options &o, const std::string &v) {
+         o.format = formatNamed(v);
+         o.formatGiven = true;
+     }},
+    {"--output", Takes::Value,
+     [](Options &o, const std::string &v) {
+         if (v.empty()) throw UsageError("option '--output' needs a file name");
+         o.outputPath = v;
+     }},
+    {"--report", Takes::Value, [](Options &o, const std::string &v) { o.reportPolicy = policyNamed(v); }},
+    {"--jobs", Takes::Value, [](Options &o, const std::string &v) { o.jobs = jobsNamed(v); }},
+    {"--plugin", Takes::Value,
+     [](Options &o, const std::string &v) {
+         if (v.empty()) throw UsageError("option '--plugin' needs a file name");
+         o.pluginPath = v;
+     }},
+    {"--config-dir", Takes::Value, [](Options &o, const std::string &v) { o.configurationDir = v; }},
+    {"--settings", Takes::Value, [](Options &o, const std::string &v) { o.settingsFile = v; }},
+};
+
+const OptionRule &optionNamed(const std::string &name) {
+    for (const OptionRule &rule : kOptionRules)
+        if (name == rule.name) return rule;
+    throw UsageError("unknown option '" + name + "' (see --help)");
+}
+
+// Applies the option at arguments[i], as "--name", "--name value" or
+// "--name=value"; answers the index of the last argument it used.
+std::size_t parseLongOption(Options &options, const std::vector<std::string> &arguments,
+                            std::size_t i) {
+    const std::string &argument = arguments[i];
+    const std::size_t equals = argument.find('=');
+    const OptionRule &rule = optionNamed(argument.substr(0, equals));
+    const bool valueAttached = equals != std::string::npos;
+    if (rule.takes == Takes::Nothing) {
+        if (valueAttached) throw UsageError(std::string("option '") + rule.name + "' takes no value");
+        rule.apply(options, std::string());
+        return i;
+    }
+    if (valueAttached) {
+        const std::string value = argument.substr(equals + 1);
+        if (rule.takes == Takes::OptionalValue && value.empty())
+            throw UsageError(std::string("option '") + rule.name + "' needs a value after '='");
+        rule.apply(options, value);
+        return i;
+    }
+    if (rule.takes == Takes::OptionalValue) {
+        rule.apply(options, std::string());
+        return i;
+    }
+    if (i + 1 == arguments.size())
+        throw UsageError(std::string("option '") + rule.name + "' needs a value");
+    rule.apply(options, arguments[i + 1]);
+    return i + 1;
+}
+
+std::size_t parseShortOutput(Options &options, const std::vector<std::string> &arguments,
+                             std::size_t i) {
+    if (i + 1 == arguments.size()) throw UsageError("option '-o' needs a value");
+    optionNamed("--output").apply(options, arguments[i + 1]);
+    return i + 1;
+}
+
+void applyPositionals(Options &options, const std::vector<std::string> &positionals) {
+    if (positionals.empty()) throw UsageError("no mode given (raw or har; see --help)");
+    options.mode = modeNamed(positionals[0]);
+    if (positionals.size() > 2)
+        throw UsageError("too many arguments: '" + positionals[2] + "' (see --help)");
+    if (positionals.size() == 2) options.inputPath = positionals[1];
+    else if (options.mode == Mode::Har) throw UsageError("har mode needs a FILE (see --help)");
+}
+
+void checkModeOptions(const Options &options) {
+    if (options.mode == Mode::Har && options.fieldGiven)
+        throw UsageError("--field is for raw mode only");
+    if (options.mode == Mode::Har && options.exact)
+        throw UsageError("--exact is for raw mode only");
+    if (options.mode == Mode::Raw && options.formatGiven)
+        throw UsageError("--format is for har mode only");
+    if (!options.settingsFile.empty() && options.configurationDir.empty())
+        throw UsageError("--settings needs --config-dir");
+}
+
+}  // namespace
+
+Options parseOptions(const std::vector<std::string> &arguments) {
+    Options options;
+    std::vector<std::string> positionals;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &argument = arguments[i];
+        if (optionsEnded || argument == "-" || argument.empty() || argument[0] != '-')
+            positionals.push_back(argument);
+        else if (argument == "--") optionsEnded = true;
+        else if (argument == "-h") options.help = true;
+        else if (argument == "-o") i = parseShortOutput(options, arguments, i);
+        else if (argument.compare(0, 2, "--") == 0) i = parseLongOption(options, arguments, i);
+        else throw UsageError("unknown option '" + argument + "' (see --help)");
+    }
+    if (options.help || options.version) return options;
+    applyPositionals(options, positionals);
+    checkModeOptions(options);
+    return options;
+}
+
+const char *helpText() { return kHelp; }
+
+}  // namespace dfe_convert

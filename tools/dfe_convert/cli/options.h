@@ -1,0 +1,54 @@
+// What the command line asks for.
+#ifndef DFE_CONVERT_OPTIONS_H
+#define DFE_CONVERT_OPTIONS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/exchange.h"
+
+namespace dfe_convert {
+
+enum class Mode { Raw, Har };
+enum class Direction { Decode, Encode };
+enum class ReportPolicy { Faults, All, None };
+enum class Format { Report, Har, Jsonl, Html };
+
+// JSON Lines puts every object on one line; the documents are indented.
+inline int indentOf(Format format) { return format == Format::Jsonl ? 0 : 2; }
+
+// The faults --strict counts when it names none: those that mean data was
+// lost or a call broke.
+constexpr int32_t kDefaultStrictFaults = 4 | 8 | 16 | 32;
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    Mode mode = Mode::Raw;
+    Direction direction = Direction::Decode;
+    std::string inputPath = "-";  // "-" is stdin
+    const BufferField *rawField = &kBufferFields[kDefaultRawField];
+    bool fieldGiven = false;
+    bool exact = false;  // raw mode: a trailing line feed is part of the value
+    Format format = Format::Report;
+    bool formatGiven = false;
+    std::string outputPath;  // empty: stdout
+    std::string pluginPath;  // empty: the plug-in beside the program
+    std::string configurationDir;
+    std::string settingsFile;
+    ReportPolicy reportPolicy = ReportPolicy::None;
+    bool verbose = false;
+    bool summary = false;
+    int32_t strictFaults = 0;  // 0: not strict
+    unsigned jobs = 0;         // 0: one per processor, at most 8
+};
+
+// Throws UsageError for anything it does not understand.
+Options parseOptions(const std::vector<std::string> &arguments);
+
+const char *helpText();
+
+}  // namespace dfe_convert
+
+#endif

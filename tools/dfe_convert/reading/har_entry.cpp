@@ -1,0 +1,322 @@
+#include "reading/har_entry.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "text/base64.h"
+#include "text/charset.h"
+#include "cli/errors.h"
+#include "cli/input_bytes.h"
+#include "writing/json_out.h"
+#include "reading/json_position.h"
+#include "reading/parameters.h"
+
+namespace dfe_convert {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::object;
+
+// A value of the entry together with where it stands, for messages: its
+// JSON pointer is spelt out only when one is needed, not for every value read.
+class Node {
+public:
+    Node(element value, const EntryPlace &place) : value_(value), place_(place) {}
+
+    // The position is the value's own, found in the entry's text.
+    [[noreturn]] void fail(const std::string &problem) const {
+        const std::string pointer = this->pointer();
+        const std::size_t entryPointerSize = ("/log/entries/" + std::to_string(place_.index)).size();
+        const std::size_t offset =
+            offsetOfPointer(place_.text, place_.offset, std::string_view(pointer).substr(entryPointerSize));
+        throw InputError(messageAt(*place_.sourceName, place_.text, offset, "at " + pointer + ": " + problem));
+    }
+    std::optional<Node> optionalMember(const char *key) const {
+        if (!value_.is_object()) fail("expected an object");
+        const object members = value_.get_object().value_unsafe();
+        element found;
+        if (members[key].get(found) != simdjson::SUCCESS) return std::nullopt;
+        return child(found, {key, 0});
+    }
+    Node member(const char *key) const {
+        std::optional<Node> found = optionalMember(key);
+        if (!found) fail(std::string("missing \"") + key + "\"");
+        return *found;
+    }
+    // Valid while the parsed entry is.
+    std::string_view view() const {
+        std::string_view text;
+        if (value_.get_string().get(text) != simdjson::SUCCESS) fail("expected a string");
+        if (place_.loneSurrogates != nullptr) text = place_.loneSurrogates->restore(text, pointer());
+        if (text.size() > kLargestField) fail(kTooLargeForField);
+        return text;
+    }
+    std::string text() const { return std::string(view()); }
+    std::vector<Node> elements() const {
+        if (!value_.is_array()) fail("expected an array");
+        const simdjson::dom::array items = value_.get_array().value_unsafe();
+        std::vector<Node> nodes;
+        nodes.reserve(items.size());
+        std::size_t i = 0;
+        for (element item : items) nodes.push_back(child(item, {nullptr, i++}));
+        return nodes;
+    }
+    element value() const { return value_; }
+    // "/log/entries/N/...".
+    std::string pointer() const {
+        std::string text = "/log/entries/" + std::to_string(place_.index);
+        for (std::size_t i = 0; i < depth_; ++i) {
+            text += '/';
+            text += steps_[i].key != nullptr ? std::string(steps_[i].key) : std::to_string(steps_[i].index);
+        }
+        return text;
+    }
+
+private:
+    // A member's name, or (name null) an element's index.
+    struct Step {
+        const char *key;
+        std::size_t index;
+    };
+    // Deeper than anything this reader looks at.
+    static constexpr std::size_t kMaxDepth = 12;
+
+    Node child(element value, Step step) const {
+        if (depth_ == kMaxDepth) throw std::length_error("a HAR value nested deeper than its reader looks");
+        Node node(value, place_);
+        std::copy(steps_.begin(), steps_.begin() + depth_, node.steps_.begin());
+        node.steps_[depth_] = step;
+        node.depth_ = depth_ + 1;
+        return node;
+    }
+
+    element value_;
+    const EntryPlace &place_;
+    std::array<Step, kMaxDepth> steps_;
+    std::size_t depth_ = 0;
+};
+
+std::optional<std::string> optionalText(const Node &object, const char *key) {
+    std::optional<Node> member = object.optionalMember(key);
+    if (!member || member->value().is_null()) return std::nullopt;
+    return member->text();
+}
+
+// Header, cookie and parameter lists: arrays of {"name", "value"} objects.
+// Form parameters may leave the value out.
+std::vector<NamedBytes> readPairs(const Node &message, const char *key, bool *present = nullptr,
+                                  bool valueOptional = false) {
+    std::vector<NamedBytes> pairs;
+    std::optional<Node> list = message.optionalMember(key);
+    if (present != nullptr) *present = list.has_value();
+    if (!list) return pairs;
+    for (const Node &item : list->elements()) {
+        std::string name = item.member("name").text();
+        std::optional<std::string> value =
+            valueOptional ? optionalText(item, "value") : item.member("value").text();
+        pairs.push_back({std::move(name), value ? std::move(*value) : std::string()});
+    }
+    return pairs;
+}
+
+// The bytes of a text that may be recorded as base64; nothing, with a
+// warning, for an encoding this host does not know.
+std::optional<std::string> readEncodedText(const Node &holder, HarEntry &entry,
+                                           std::string &recordedEncoding,
+                                           std::optional<std::string> *unread = nullptr) {
+    std::optional<Node> text = holder.optionalMember("text");
+    if (!text || text->value().is_null()) return std::nullopt;
+    std::optional<Node> encoding = holder.optionalMember("encoding");
+    if (!encoding || encoding->value().is_null()) return text->text();
+    recordedEncoding = encoding->text();
+    if (recordedEncoding != "base64") {
+        std::string shown;
+        appendJsonString(shown, recordedEncoding);
+        entry.warnings.push_back("at " + encoding->pointer() + ": unknown encoding " + shown +
+                                 ", body left unconverted");
+        if (unread != nullptr) *unread = text->text();
+        return std::nullopt;
+    }
+    std::optional<std::string> bytes = decodeBase64(text->view());
+    if (!bytes) text->fail("invalid base64");
+    return bytes;
+}
+
+// The form's character set, from its mimeType, else from the request's
+// Content-Type header.
+void readFormCharset(const Node &postData, const std::string &mimeType, HarEntry &entry) {
+    std::string charset = charsetOf(mimeType);
+    if (charset.empty())
+        for (const NamedBytes &header : entry.exchange.requestHeaders)
+            if (strcasecmp(header.name.c_str(), "content-type") == 0) charset = charsetOf(header.value);
+    if (charset.empty() || isUtf8Name(charset)) return;
+    if (CharsetText(charset).known()) {
+        entry.formCharset = charset;
+        return;
+    }
+    std::string shown;
+    appendJsonString(shown, charset);
+    entry.warnings.push_back("at " + postData.pointer() + "/mimeType: unknown charset " + shown +
+                             ", form values shown as bytes");
+}
+
+void readRequest(const Node &request, HarEntry &entry) {
+    Exchange &exchange = entry.exchange;
+    entry.method = optionalText(request, "method").value_or("");
+    entry.url = request.member("url").text();
+    exchange.requestHeaders = readPairs(request, "headers");
+    exchange.requestCookies = readPairs(request, "cookies");
+    std::vector<NamedBytes> recorded = readPairs(request, "queryString");
+    bool urlHasQuery = false;
+    const std::string_view query = queryOf(entry.url, &urlHasQuery);
+    exchange.searchPath = std::string(query);
+    entry.queryFromUrl = urlHasQuery && !entry.selective;
+    if (entry.queryFromUrl) {
+        entry.queryParameters = splitParameters(query);
+        entry.queryRecorded = request.optionalMember("queryString").has_value();
+        entry.recordedQuery = std::move(recorded);
+    } else {
+        entry.queryParameters = std::move(recorded);
+    }
+
+    std::optional<Node> postData = request.optionalMember("postData");
+    if (!postData) return;
+    std::optional<std::string> text = readEncodedText(*postData, entry, entry.requestBodyEncoding);
+    const bool requestBodyGiven = text.has_value();
+    if (text) exchange.requestBody = std::move(*text);
+    const std::string mimeType = optionalText(*postData, "mimeType").value_or("");
+    bool recordedParams = false;
+    std::vector<NamedBytes> params = readPairs(*postData, "params", &recordedParams, true);
+    if (requestBodyGiven && isFormMimeType(mimeType) && !entry.selective) {
+        entry.formParameters = splitParameters(exchange.requestBody);
+        entry.hasForm = entry.formFromText = true;
+        entry.formRecorded = recordedParams;
+        entry.recordedForm = std::move(params);
+    } else if (recordedParams) {
+        entry.formParameters = std::move(params);
+        entry.hasForm = true;
+    }
+    if (entry.hasForm) readFormCharset(*postData, mimeType, entry);
+}
+
+void readResponse(const Node &response, HarEntry &entry) {
+    Exchange &exchange = entry.exchange;
+    std::optional<Node> status = response.optionalMember("status");
+    int64_t number = 0;
+    if (status && status->value().get_int64().get(number) == simdjson::SUCCESS) entry.status = number;
+    exchange.responseHeaders = readPairs(response, "headers");
+    std::optional<Node> content = response.optionalMember("content");
+    if (!content) return;
+    std::optional<std::string> body = readEncodedText(*content, entry, entry.contentEncoding, &entry.unreadResponseText);
+    if (body) exchange.responseBody = std::move(*body);
+}
+
+// A text of the report's lists: a string, {"base64": ...} or null.
+std::optional<std::string> readShownBytes(const Node &holder, const char *key) {
+    std::optional<Node> member = holder.optionalMember(key);
+    if (!member || member->value().is_null()) return std::nullopt;
+    if (member->value().is_string()) return member->text();
+    std::optional<std::string> bytes = decodeBase64(member->member("base64").view());
+    if (!bytes) member->fail("invalid base64");
+    return bytes;
+}
+
+std::vector<DecodedParameter> readDecodedParameters(const std::optional<Node> &list) {
+    std::vector<DecodedParameter> parameters;
+    if (!list || !list->value().is_array()) return parameters;
+    for (const Node &item : list->elements()) {
+        DecodedParameter parameter;
+        std::optional<std::string> name = readShownBytes(item, "name");
+        parameter.name = name ? std::move(*name) : readShownBytes(item, "originalName").value_or("");
+        std::optional<std::string> value = readShownBytes(item, "value");
+        parameter.value = value ? std::move(*value) : readShownBytes(item, "original").value_or("");
+        std::optional<Node> truncated = item.optionalMember("truncated");
+        bool flag = false;
+        parameter.valueTruncated = truncated && truncated->value().get_bool().get(flag) == simdjson::SUCCESS && flag;
+        std::optional<Node> index = item.optionalMember("recordedIndex");
+        int64_t number = -1;
+        if (index && index->value().get_int64().get(number) == simdjson::SUCCESS && number >= 0 &&
+            number <= INT32_MAX)
+            parameter.recordedIndex = static_cast<int>(number);
+        parameters.push_back(std::move(parameter));
+    }
+    return parameters;
+}
+
+void readDecodedLists(const Node &marks, HarEntry &entry) {
+    entry.decodedQuery = readDecodedParameters(marks.optionalMember("queryString"));
+    std::optional<Node> postData = marks.optionalMember("postData");
+    if (postData && postData->value().is_object())
+        entry.decodedForm = readDecodedParameters(postData->optionalMember("params"));
+}
+
+// Each recorded element's link to the raw text it was decoded from.
+void linkRecordedLists(const Node &top, HarEntry &entry) {
+    bool hasQuery = false;
+    const std::string_view query = queryOf(entry.url, &hasQuery);
+    if (hasQuery)
+        entry.queryLinks = linkEdits(entry.queryParameters, query, entry.decodedQuery, top.pointer() + "/request/queryString", entry.warnings);
+    if (!entry.decodedForm.empty())
+        entry.formLinks = linkEdits(entry.formParameters, entry.exchange.requestBody, entry.decodedForm,
+                                    top.pointer() + "/request/postData/params", entry.warnings);
+}
+
+// What an earlier run of this host wrote into the entry.
+void readOwnMarks(const Node &top, HarEntry &entry) {
+    std::optional<Node> marks = top.optionalMember("_urlencoding");
+    if (!marks || !marks->value().is_object()) return;
+    std::optional<Node> converted = marks->optionalMember("converted");
+    if (!converted || !converted->value().is_array()) return;
+    entry.selective = true;
+    for (const Node &path : converted->elements()) entry.selected.insert(path.text());
+    std::optional<Node> encoding = marks->optionalMember("contentEncoding");
+    if (encoding && encoding->value().is_string()) entry.recordedContentEncoding = encoding->text();
+    readDecodedLists(*marks, entry);
+}
+
+}  // namespace
+
+element parseEntry(simdjson::dom::parser &parser, std::string_view json, const EntryPlace &place,
+                   std::optional<LoneSurrogates> &repaired) {
+    element root;
+    simdjson::error_code error = parser.parse(json.data(), json.size(), false).get(root);
+    if (error == simdjson::STRING_ERROR) repaired = LoneSurrogates::replaceIn(json);
+    std::string_view parsed = json;
+    if (repaired) {
+        parsed = repaired->text();
+        error = parser.parse(parsed.data(), parsed.size(), false).get(root);
+    }
+    if (error == simdjson::SUCCESS) return root;
+    if (error == simdjson::CAPACITY)
+        throw InputError(messageAt(*place.sourceName, place.text, place.offset,
+                                   "at /log/entries/" + std::to_string(place.index) + ": " +
+                                       kTooLargeForField));
+    if (error == simdjson::MEMALLOC) throw std::bad_alloc();
+    const std::size_t begin = static_cast<std::size_t>(json.data() - place.text.data());
+    throwSyntaxError(place.text, begin, begin + json.size(), *place.sourceName, place.offset,
+                     simdjson::error_message(error), parsed);
+}
+
+HarEntry readHarEntry(const element &value, const EntryPlace &place, bool followMarks) {
+    const Node top(value, place);
+    HarEntry entry;
+    entry.index = place.index;
+    if (followMarks) readOwnMarks(top, entry);
+    entry.startedDateTime = optionalText(top, "startedDateTime");
+    readRequest(top.member("request"), entry);
+    std::optional<Node> response = top.optionalMember("response");
+    if (response) readResponse(*response, entry);
+    entry.hasResponse = response.has_value();
+    if (entry.selective) linkRecordedLists(top, entry);
+    if (place.loneSurrogates != nullptr)
+        for (const std::string &warning : place.loneSurrogates->warnings()) entry.warnings.push_back(warning);
+    Exchange &exchange = entry.exchange;
+    exchange.requestHeadersBlock = headerBlockOf(exchange.requestHeaders);
+    exchange.responseHeadersBlock = headerBlockOf(exchange.responseHeaders);
+    return entry;
+}
+
+}  // namespace dfe_convert

@@ -1,0 +1,88 @@
+// One entry of a HAR document, read from its JSON text into the exchange
+// this host converts and the parameters it converts one by one.
+#ifndef DFE_CONVERT_HAR_ENTRY_H
+#define DFE_CONVERT_HAR_ENTRY_H
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/exchange.h"
+#include "reading/parameter_links.h"
+#include "reading/lone_surrogates.h"
+
+namespace dfe_convert {
+
+// Where the entry stands, for messages.
+struct EntryPlace {
+    const std::string *sourceName;
+    std::string_view text;  // the whole document
+    std::size_t offset;     // of the entry
+    std::size_t index;
+    // Set when the entry was parsed from the copy this names.
+    const LoneSurrogates *loneSurrogates = nullptr;
+};
+
+struct HarEntry {
+    std::size_t index = 0;
+    std::optional<std::string> startedDateTime;
+    std::string method;
+    std::string url;
+    std::optional<int64_t> status;
+    bool hasResponse = true;  // generators and replay tools record requests only
+    Exchange exchange;
+
+    // The URL's query split ("queryFromUrl"), else the recorded queryString.
+    std::vector<NamedBytes> queryParameters;
+    bool queryFromUrl = false;
+    // A form body split ("formFromText"), else the recorded postData.params;
+    // `hasForm` false when there are neither.
+    std::vector<NamedBytes> formParameters;
+    bool hasForm = false;
+    bool formFromText = false;
+    // Decoding: the recorded lists beside the parameters split from raw text.
+    std::vector<NamedBytes> recordedQuery, recordedForm;
+    bool queryRecorded = false, formRecorded = false;
+    // The character set the form's content type declares, when it is one the
+    // C library knows other than UTF-8; "" otherwise.
+    std::string formCharset;
+
+    std::string contentEncoding;     // as recorded: "" or "base64"
+    std::string requestBodyEncoding;  // postData's, the same way
+    std::optional<std::string> unreadResponseText;  // in an encoding this host does not know
+    std::vector<std::string> warnings;
+
+    // An entry this host wrote before: only these paths are converted.
+    bool selective = false;
+    std::set<std::string> selected;
+    std::optional<std::string> recordedContentEncoding;  // from "_urlencoding"
+    // The parameters decoded from the raw text, and each recorded element's
+    // link to them; an edited one is encoded into the raw text.
+    std::vector<DecodedParameter> decodedQuery, decodedForm;
+    std::vector<ParameterLink> queryLinks, formLinks;
+
+    // content.encoding as the recorder wrote it, before any run of this host.
+    std::string originalContentEncoding() const {
+        return selective ? recordedContentEncoding.value_or("") : contentEncoding;
+    }
+};
+
+// Throws InputError "NAME:LINE:COLUMN: at POINTER: PROBLEM". With
+// `followMarks`, an entry that carries "_urlencoding" is read for converting
+// back exactly the values it lists.
+HarEntry readHarEntry(const simdjson::dom::element &entry, const EntryPlace &place, bool followMarks);
+
+// Parses the entry's text with `parser`; throws the syntax error in one line.
+// An entry with lone surrogate escapes is parsed from a copy kept in
+// `repaired`, which must outlive what is read from the result.
+simdjson::dom::element parseEntry(simdjson::dom::parser &parser, std::string_view json,
+                                  const EntryPlace &place, std::optional<LoneSurrogates> &repaired);
+
+}  // namespace dfe_convert
+
+#endif

@@ -1,0 +1,52 @@
+// How the recorded queryString and postData.params relate to the raw text a
+// request sends (the URL's query, the form body): which parameter of it each
+// recorded element stands for and, in a document this host decoded, whether
+// the user has changed the element since.
+#ifndef DFE_CONVERT_PARAMETER_LINKS_H
+#define DFE_CONVERT_PARAMETER_LINKS_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/exchange.h"
+
+namespace dfe_convert {
+
+struct ParameterLink {
+    int split = -1;  // the parameter of the raw text; -1: none
+    bool nameEdited = false;
+    bool valueEdited = false;
+
+    bool edited() const { return nameEdited || valueEdited; }
+};
+
+// One text of a parameter split from the raw text: as sent and as decoded.
+// A decoding cut at an encoded NUL (`truncated`) holds what came before it.
+struct ParameterText {
+    std::string_view sent;
+    std::string_view decoded;
+    bool truncated = false;
+};
+
+// Whether a recorded text is the parameter's text as sent or its decoding.
+bool standsFor(std::string_view recorded, const ParameterText &text);
+
+// What "_urlencoding" says of one parameter split from the raw text when
+// this host decoded the entry.
+struct DecodedParameter {
+    std::string name, value;  // decoded; as sent where they did not convert
+    bool valueTruncated = false;
+    int recordedIndex = -1;  // the recorded element that stands for it
+};
+
+// The links of a recorded list this host decoded to the raw text as it is
+// now. Answers none, with a warning, when the raw text no longer has the
+// parameters it was decoded from (the user edited the URL or body so).
+std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
+                                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
+                                     std::vector<std::string> &warnings);
+
+}  // namespace dfe_convert
+
+#endif

@@ -1,0 +1,52 @@
+// Query strings and form bodies as the name/value pairs they carry.
+#ifndef DFE_CONVERT_PARAMETERS_H
+#define DFE_CONVERT_PARAMETERS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "plugin/exchange.h"
+
+namespace dfe_convert {
+
+// Where one parameter stands in the text it was split from.
+struct ParameterSpan {
+    std::size_t begin = 0;
+    std::size_t equals = std::string_view::npos;  // npos: a name without '='
+    std::size_t end = 0;
+
+    std::string_view name(std::string_view text) const {
+        return text.substr(begin, (equals == std::string_view::npos ? end : equals) - begin);
+    }
+    std::string_view value(std::string_view text) const {
+        return equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1, end - equals - 1);
+    }
+};
+
+// Splits "a=1&b&c=x=y" at every '&' and at the first '=' of each part, as
+// sent: nothing is decoded. A part without '=' is a name with an empty value;
+// empty parts ("a=1&&b=2") are skipped.
+std::vector<ParameterSpan> splitParameterSpans(std::string_view text);
+std::vector<NamedBytes> splitParameters(std::string_view text);
+
+// Whether a mimeType names a form body ("application/x-www-form-urlencoded",
+// in any case, parameters such as "; charset=UTF-8" allowed).
+bool isFormMimeType(std::string_view mimeType);
+
+// The value of a content type's charset parameter, unquoted ("" when it has
+// none): "ISO-8859-1" for "application/x-www-form-urlencoded; charset=ISO-8859-1".
+std::string charsetOf(std::string_view contentType);
+
+// The part of a URL between "?" and "#", without either; `found` says
+// whether there was a "?".
+std::string_view queryOf(std::string_view url, bool *found = nullptr);
+
+// "Name: value" lines joined by CR LF, as the header block of a message
+// holds them.
+std::string headerBlockOf(const std::vector<NamedBytes> &headers);
+
+}  // namespace dfe_convert
+
+#endif

@@ -1,0 +1,489 @@
+#include "writing/har_writer.h"
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "cli/errors.h"
+#include "reading/parameters.h"
+#include "text/base64.h"
+#include "text/utf8.h"
+#include "writing/json_out.h"
+#include "writing/json_splice.h"
+#include "writing/recorded_lists.h"
+#include "writing/report_writer.h"
+
+namespace dfe_convert {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// A parser that grew for one huge entry is not kept at that size.
+constexpr std::size_t kKeptParserCapacity = 16u << 20;
+
+od::parser &threadParser() {
+    thread_local std::unique_ptr<od::parser> parser;
+    if (!parser || parser->capacity() > kKeptParserCapacity) parser = std::make_unique<od::parser>();
+    return *parser;
+}
+
+void check(simdjson::error_code error) {
+    if (error != simdjson::SUCCESS)
+        throw InputError(std::string("not valid JSON: ") + simdjson::error_message(error));
+}
+
+// Where a value or member stands in the entry's text.
+struct Span {
+    std::size_t begin = 0, end = 0;
+};
+
+// JSON pointers kept in one buffer, written sorted so that the marks do not
+// depend on the order of the members.
+class PathList {
+public:
+    void add(std::string_view list, std::size_t i, std::string_view part) {
+        const std::size_t begin = text_.size();
+        text_ += list;
+        text_ += '/';
+        text_ += std::to_string(i);
+        text_ += '/';
+        text_ += part;
+        spans_.emplace_back(begin, text_.size() - begin);
+    }
+    void add(std::string_view path) {
+        spans_.emplace_back(text_.size(), path.size());
+        text_ += path;
+    }
+    void write(JsonOut &json) const {
+        std::vector<std::string_view> paths;
+        paths.reserve(spans_.size());
+        for (const auto &[begin, size] : spans_) paths.emplace_back(text_.data() + begin, size);
+        std::sort(paths.begin(), paths.end());
+        json.beginArray();
+        for (std::string_view path : paths) json.string(path);
+        json.endArray();
+    }
+
+private:
+    std::string text_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+};
+
+// What a recorded list's element i takes from the conversion: the element
+// of `converted` it stands for, or, for its name or value, its text as sent.
+struct ListSource {
+    const ListResult *converted = nullptr;
+    bool identity = true;      // element i is element i of `converted`
+    std::vector<int> element;  // else per recorded element; -1: nothing
+    // Encoding a document this host decoded: the raw text and each element's
+    // link to it, to give back the text as sent of what was not edited.
+    std::string_view rawText;
+    std::vector<ParameterSpan> rawSpans;
+    const std::vector<ParameterLink> *links = nullptr;
+};
+
+ListSource identitySource(const ListResult &list) {
+    ListSource source;
+    source.converted = &list;
+    return source;
+}
+
+// The element of `converted` recorded element i takes its conversion from.
+int elementOf(const ListSource &source, std::size_t i) {
+    if (source.identity) return i < source.converted->size() ? static_cast<int>(i) : -1;
+    return i < source.element.size() ? source.element[i] : -1;
+}
+
+class EntryWriter {
+public:
+    EntryWriter(std::string_view json, std::string &out, const ConvertedEntry &c)
+        : splice_(json, out), out_(out), c_(c) {}
+
+    void write(od::object &entry, const char *conversion);
+
+private:
+    // visit(key, keySpan, value)
+    template <typename Visit>
+    void forEachMember(od::value &value, Visit &&visit);
+    template <typename Visit>
+    void forEachMember(od::object &object, Visit &&visit);
+    std::string_view tokenOf(od::value &value);
+    Span stringSpan(od::value &value);
+    Span valueSpan(od::value &value);
+
+    bool replaces(const Outcome &outcome, std::string_view list, std::size_t i, const char *part);
+    void writeList(od::value &value, const ListSource &source, const char *path);
+    void writeElement(od::value &value, const ListSource &source, const char *path, std::size_t i);
+    void writeRequest(od::value &request);
+    void writeResponse(od::value &response);
+    void writeBodyHolder(od::value &holder, const Outcome &outcome, const char *path, bool base64Recorded,
+                         const ListSource *params);
+    void removeMember(Span member);
+    void replaceString(Span span, std::string_view text) { appendJsonString(splice_.replace(span.begin, span.end), text); }
+    void writeMarks(JsonOut &json, const char *conversion);
+    void placeMarks(std::string_view layout, const char *conversion);
+
+    void prepareLists();
+
+    JsonSplice splice_;
+    std::string &out_;
+    const ConvertedEntry &c_;
+    ListSource query_, form_;
+    RecordedLinks queryLinks_, formLinks_;
+    std::string editedUrl_, editedBody_;
+    bool urlEdited_ = false, bodyEdited_ = false;
+    PathList converted_, truncated_;
+    PathList notText_;  // converted into bytes a HAR string cannot hold
+};
+
+std::string_view EntryWriter::tokenOf(od::value &value) {
+    std::string_view token = value.raw_json_token();
+    while (!token.empty() && isJsonBlank(token.back())) token.remove_suffix(1);
+    return token;
+}
+
+Span EntryWriter::stringSpan(od::value &value) {
+    const std::string_view token = tokenOf(value);
+    const std::size_t begin = splice_.offsetOf(token);
+    return {begin, begin + token.size()};
+}
+
+// The whole text of a value, brackets and all; consumes it.
+Span EntryWriter::valueSpan(od::value &value) {
+    od::json_type type{};
+    check(value.type().get(type));
+    std::string_view text;
+    if (type == od::json_type::object) {
+        od::object object;
+        check(value.get_object().get(object));
+        check(object.raw_json().get(text));
+    } else if (type == od::json_type::array) {
+        od::array array;
+        check(value.get_array().get(array));
+        check(array.raw_json().get(text));
+    } else {
+        text = tokenOf(value);
+    }
+    while (!text.empty() && isJsonBlank(text.back())) text.remove_suffix(1);
+    const std::size_t begin = splice_.offsetOf(text);
+    return {begin, begin + text.size()};
+}
+
+// Visits the members of an object in their order, the first of each name
+// only, as the reader took them; nothing for any other value.
+template <typename Visit>
+void EntryWriter::forEachMember(od::value &value, Visit &&visit) {
+    od::json_type type{};
+    check(value.type().get(type));
+    if (type != od::json_type::object) return;
+    od::object object;
+    check(value.get_object().get(object));
+    forEachMember(object, visit);
+}
+
+template <typename Visit>
+void EntryWriter::forEachMember(od::object &object, Visit &&visit) {
+    // The objects of a HAR have few members: a later one of the same name
+    // is told by looking back at the first few.
+    constexpr std::size_t kRemembered = 24;
+    std::string_view seen[kRemembered];
+    std::size_t seenCount = 0;
+    for (auto result : object) {
+        od::field field;
+        check(std::move(result).get(field));
+        const char *raw = reinterpret_cast<const char *>(field.key().raw());
+        const std::size_t keyBegin = splice_.offsetOf(std::string_view(raw - 1, 1));
+        const std::size_t keyEnd = splice_.input().find('"', keyBegin + 1);
+        // Member names the host looks for have no escapes; compared as written.
+        const std::string_view key = splice_.input().substr(keyBegin + 1, keyEnd - keyBegin - 1);
+        if (std::find(seen, seen + seenCount, key) != seen + seenCount) continue;
+        if (seenCount < kRemembered) seen[seenCount++] = key;
+        visit(key, {keyBegin, keyEnd + 1}, field.value());
+    }
+}
+
+bool EntryWriter::replaces(const Outcome &outcome, std::string_view list, std::size_t i, const char *part) {
+    if (!outcome.converted) return false;
+    if (outcome.truncated) {
+        truncated_.add(list, i, part);
+        return false;
+    }
+    if (!isValidUtf8(outcome.bytes)) {
+        notText_.add(list, i, part);
+        return false;
+    }
+    converted_.add(list, i, part);
+    return true;
+}
+
+void EntryWriter::writeElement(od::value &value, const ListSource &source, const char *path, std::size_t i) {
+    const int element = elementOf(source, i);
+    if (element < 0) return;
+    const auto j = static_cast<std::size_t>(element);
+    const ListResult &list = *source.converted;
+    const ParameterLink *link =
+        source.links != nullptr && i < source.links->size() ? &(*source.links)[i] : nullptr;
+    const bool restores = link != nullptr && link->split >= 0 &&
+                          static_cast<std::size_t>(link->split) < source.rawSpans.size();
+    std::optional<Span> name, value_;
+    forEachMember(value, [&](std::string_view key, Span, od::value &member) {
+        if (key == "name" || key == "value") {
+            od::json_type type{};
+            check(member.type().get(type));
+            if (type != od::json_type::string) return;
+            (key == "name" ? name : value_) = stringSpan(member);
+        }
+    });
+    // The element's name and value, in the order they were recorded.
+    struct Part {
+        std::optional<Span> span;
+        const char *name;
+        Outcome outcome;
+        bool edited;
+    };
+    Part parts[2] = {{name, "name", c_.nameOf(list, j), link != nullptr && link->nameEdited},
+                     {value_, "value", c_.valueOf(list, j), link != nullptr && link->valueEdited}};
+    if (name && value_ && value_->begin < name->begin) std::swap(parts[0], parts[1]);
+    for (const Part &part : parts) {
+        if (!part.span || !replaces(part.outcome, path, i, part.name)) continue;
+        // Encoding back a value this host decoded and the user left alone:
+        // the text as sent, which its encoding need not be.
+        if (restores && !part.edited) {
+            const ParameterSpan &raw = source.rawSpans[static_cast<std::size_t>(link->split)];
+            replaceString(*part.span, part.name[0] == 'n' ? raw.name(source.rawText) : raw.value(source.rawText));
+        } else {
+            replaceString(*part.span, part.outcome.bytes);
+        }
+    }
+}
+
+void EntryWriter::writeList(od::value &value, const ListSource &source, const char *path) {
+    od::json_type type{};
+    check(value.type().get(type));
+    if (type != od::json_type::array) return;
+    od::array items;
+    check(value.get_array().get(items));
+    std::size_t i = 0;
+    for (auto result : items) {
+        od::value item;
+        check(std::move(result).get(item));
+        writeElement(item, source, path, i++);
+    }
+}
+
+// postData or content: the text replaced when it converted, as base64 when
+// the recorder wrote it so or the bytes are not UTF-8; "encoding" added or
+// taken away only where that changes.
+void EntryWriter::writeBodyHolder(od::value &holder, const Outcome &outcome, const char *path,
+                                  bool base64Recorded, const ListSource *params) {
+    const bool replaced = outcome.converted && !outcome.truncated;
+    if (outcome.truncated) truncated_.add(path);
+    if (replaced) converted_.add(path);
+    const bool asBase64 = replaced && (base64Recorded || !isValidUtf8(outcome.bytes));
+    const std::string_view input = splice_.input();
+    bool sawEncoding = false;
+    std::optional<std::size_t> afterText;  // in the output
+    std::string encodingMember;            // laid out as the text member is
+    forEachMember(holder, [&](std::string_view key, Span keySpan, od::value &member) {
+        if (key == "text") {
+            const Span text = valueSpan(member);
+            if (!replaced) {
+                if (params != nullptr && bodyEdited_) replaceString(text, editedBody_);
+                return;
+            }
+            std::string &out = splice_.replace(text.begin, text.end);
+            if (!asBase64) {
+                appendJsonString(out, outcome.bytes);
+                return;
+            }
+            out += '"';
+            appendBase64(out, outcome.bytes);
+            out += '"';
+            afterText = out.size();
+            std::size_t blanks = keySpan.begin;
+            while (blanks > 0 && isJsonBlank(input[blanks - 1])) --blanks;
+            encodingMember = ',';
+            if (blanks == keySpan.begin) encodingMember += ' ';
+            else encodingMember.append(input, blanks, keySpan.begin - blanks);
+            encodingMember += "\"encoding\": \"base64\"";
+        } else if (key == "encoding" && replaced) {
+            sawEncoding = true;
+            const Span value = valueSpan(member);
+            const bool isBase64 = input.substr(value.begin, value.end - value.begin) == "\"base64\"";
+            if (asBase64 && !isBase64) splice_.replace(value.begin, value.end) += "\"base64\"";
+            if (!asBase64 && isBase64) removeMember({keySpan.begin, value.end});
+        } else if (key == "params" && params != nullptr) {
+            writeList(member, *params, kFormPath);
+        }
+    });
+    // Only the few members after the text move for it.
+    if (afterText && !sawEncoding) out_.insert(*afterText, encodingMember);
+}
+
+// Takes a member out with the comma before it, or after it when it is first.
+void EntryWriter::removeMember(Span member) {
+    const std::string_view input = splice_.input();
+    std::size_t begin = member.begin, end = member.end;
+    std::size_t before = begin;
+    while (before > 0 && isJsonBlank(input[before - 1])) --before;
+    if (before > 0 && input[before - 1] == ',') {
+        begin = before - 1;
+    } else {
+        while (end < input.size() && isJsonBlank(input[end])) ++end;
+        if (end < input.size() && input[end] == ',') ++end;
+        while (end < input.size() && isJsonBlank(input[end])) ++end;
+    }
+    splice_.replace(begin, end);
+}
+
+void EntryWriter::writeRequest(od::value &request) {
+    forEachMember(request, [&](std::string_view key, Span, od::value &value) {
+        if (key == "url") {
+            if (urlEdited_) replaceString(stringSpan(value), editedUrl_);
+        } else if (key == "headers") {
+            writeList(value, identitySource(c_.requestHeaders), kRequestHeadersPath);
+        } else if (key == "cookies") {
+            writeList(value, identitySource(c_.requestCookies), kRequestCookiesPath);
+        } else if (key == "queryString") {
+            writeList(value, query_, kQueryPath);
+        } else if (key == "postData") {
+            writeBodyHolder(value, c_.requestBody(), kRequestBodyPath,
+                            c_.entry.requestBodyEncoding == "base64", &form_);
+        }
+    });
+}
+
+void EntryWriter::writeResponse(od::value &response) {
+    const bool base64Recorded =
+        c_.decoding ? c_.entry.contentEncoding == "base64" : c_.entry.originalContentEncoding() == "base64";
+    forEachMember(response, [&](std::string_view key, Span, od::value &value) {
+        if (key == "headers") writeList(value, identitySource(c_.responseHeaders), kResponseHeadersPath);
+        else if (key == "content")
+            writeBodyHolder(value, c_.responseBody(), kResponseBodyPath, base64Recorded, nullptr);
+    });
+}
+
+// Decoding: a list split from raw text pairs with the recorded one; one
+// read from the recording is its own. Encoding: the recorded list is what
+// converted, and an edit of it reaches the raw text.
+void EntryWriter::prepareLists() {
+    const HarEntry &entry = c_.entry;
+    query_ = identitySource(c_.query);
+    form_ = identitySource(c_.form);
+    if (c_.decoding) {
+        if (entry.queryFromUrl) {
+            queryLinks_ = linkRecorded(entry.recordedQuery, c_, c_.query);
+            query_.identity = false;
+            if (queryLinks_.asSent) query_.element = queryLinks_.split;
+        }
+        if (entry.formFromText) {
+            formLinks_ = linkRecorded(entry.recordedForm, c_, c_.form);
+            form_.identity = false;
+            if (formLinks_.asSent) form_.element = formLinks_.split;
+        }
+        return;
+    }
+    bool hasQuery = false;
+    const std::string_view query = queryOf(entry.url, &hasQuery);
+    query_.rawText = query;
+    query_.rawSpans = splitParameterSpans(query);
+    query_.links = &entry.queryLinks;
+    std::string editedQuery;
+    if (hasQuery && withEdits(query, entry.queryLinks, c_.query, editedQuery)) {
+        const std::size_t begin = static_cast<std::size_t>(query.data() - entry.url.data());
+        editedUrl_ = entry.url.substr(0, begin) + editedQuery + entry.url.substr(begin + query.size());
+        urlEdited_ = true;
+    }
+    if (!entry.formLinks.empty()) {
+        form_.rawText = entry.exchange.requestBody;
+        form_.rawSpans = splitParameterSpans(form_.rawText);
+        form_.links = &entry.formLinks;
+        bodyEdited_ = withEdits(form_.rawText, entry.formLinks, c_.form, editedBody_);
+    }
+}
+
+void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
+    const HarEntry &entry = c_.entry;
+    json.beginObject();
+    json.key("conversion").string(conversion);
+    json.key("result");
+    writeResult(json, c_.result);
+    json.key("parametersResult");
+    writeResult(json, c_.parametersResult);
+    json.key("converted");
+    converted_.write(json);
+    json.key("truncated");
+    truncated_.write(json);
+    json.key("notText");
+    notText_.write(json);
+    // What content.encoding was before this host changed it, so that the way
+    // back can restore it.
+    const std::string recorded = entry.originalContentEncoding();
+    json.key("contentEncoding");
+    if (recorded.empty()) json.null();
+    else json.string(recorded);
+    // The parameters as the raw text sends them, decoded, each with the
+    // recorded element that stands for it: what an edit is told from.
+    if (c_.decoding && entry.queryFromUrl) {
+        const std::vector<int> recordedIndex = recordedIndexOf(queryLinks_, c_.query.size());
+        json.key("queryString");
+        writePairs(json, c_, c_.query, &recordedIndex);
+    }
+    if (c_.decoding && entry.formFromText) {
+        const std::vector<int> recordedIndex = recordedIndexOf(formLinks_, c_.form.size());
+        json.key("postData").beginObject().key("params");
+        writePairs(json, c_, c_.form, &recordedIndex);
+        json.endObject();
+    }
+    json.endObject();
+}
+
+// After the last member, laid out as the entry's first member is.
+void EntryWriter::placeMarks(std::string_view layout, const char *conversion) {
+    const std::size_t lastLine = layout.rfind('\n');
+    const bool indented = lastLine != std::string_view::npos;
+    const int depth = indented ? static_cast<int>((layout.size() - lastLine - 1) / 2) : 0;
+    const std::string_view input = splice_.input();
+    std::size_t end = input.size() - 1;  // the closing brace
+    while (end > 0 && isJsonBlank(input[end - 1])) --end;
+    std::string &out = splice_.insert(end);
+    out += ',';
+    out += layout;
+    out += indented ? "\"_urlencoding\": " : "\"_urlencoding\":";
+    JsonOut json(out, indented ? 2 : 0, depth);
+    writeMarks(json, conversion);
+}
+
+void EntryWriter::write(od::object &entry, const char *conversion) {
+    prepareLists();
+    std::optional<std::size_t> firstKey;
+    forEachMember(entry, [&](std::string_view key, Span keySpan, od::value &value) {
+        if (!firstKey) firstKey = keySpan.begin;
+        if (key == "request") writeRequest(value);
+        else if (key == "response") writeResponse(value);
+        // Written anew at the end, where it says what this run converted.
+        else if (key == "_urlencoding") removeMember({keySpan.begin, valueSpan(value).end});
+    });
+    const std::string_view input = splice_.input();
+    const std::size_t layoutEnd = firstKey.value_or(1);
+    placeMarks(input.substr(1, layoutEnd - 1), conversion);
+    splice_.finish();
+}
+
+}  // namespace
+
+void writeHarEntry(std::string &out, std::string_view recorded, std::size_t readable,
+                   const ConvertedEntry &converted, const char *conversion) {
+    od::document document;
+    check(threadParser().iterate(recorded.data(), recorded.size(), readable).get(document));
+    od::object entry;
+    check(document.get_object().get(entry));
+    EntryWriter(recorded, out, converted).write(entry, conversion);
+}
+
+}  // namespace dfe_convert
