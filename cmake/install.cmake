@@ -1,11 +1,9 @@
 # What `cmake --install` puts in place: the plug-in, its public header, the
 # command-line host and its man page, and the files a host project finds them
-# by (a CMake package config and a pkg-config file). Both are relative to
-# where they are installed, so `cmake --install --prefix` may pick any prefix.
-#
-# Each file belongs to one component, and each component is one package
-# (cmake/packaging.cmake): runtime (the versioned plug-in), development
-# (header, unversioned link, package files) and tool (dfe-convert).
+# by (a CMake package config and a pkg-config file). `cmake --install
+# --prefix` may pick any prefix: the CMake package finds itself relative to
+# where it lies, and the pkg-config file is written for the prefix at install
+# time. The Debian packages (debian/) split this one install between them.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -27,19 +25,21 @@ add_library(urlencoding_dfe::headers ALIAS urlencoding_dfe_headers)
 install(TARGETS urlencoding_dfe urlencoding_dfe_headers
   EXPORT ${DFE_PACKAGE}Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-    COMPONENT runtime NAMELINK_COMPONENT development)
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 install(FILES ${PROJECT_SOURCE_DIR}/include/urlencoding_dfe.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(TARGET dfe_convert)
-  install(TARGETS dfe_convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
-  include(${CMAKE_CURRENT_LIST_DIR}/man_page.cmake)
-  install(FILES ${DFE_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(TARGETS dfe_convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(DFE_BUILD_MAN_PAGE)
+    include(${CMAKE_CURRENT_LIST_DIR}/man_page.cmake)
+    # Uncompressed, as man pages are installed; a package compresses its own.
+    install(FILES ${DFE_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
 endif()
 
 install(EXPORT ${DFE_PACKAGE}Targets
   NAMESPACE ${DFE_PACKAGE}::
-  DESTINATION ${DFE_CMAKE_DIR} COMPONENT development)
+  DESTINATION ${DFE_CMAKE_DIR})
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/urlencoding_dfeConfig.cmake.in
   ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}Config.cmake
@@ -50,15 +50,18 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}Config.cmake
   ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}ConfigVersion.cmake
-  DESTINATION ${DFE_CMAKE_DIR} COMPONENT development)
+  DESTINATION ${DFE_CMAKE_DIR})
 
-# pkg-config resolves ${pcfiledir} to the directory it found the file in.
-file(RELATIVE_PATH DFE_PC_TO_PREFIX
-  ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" DFE_PC_TO_PREFIX "${DFE_PC_TO_PREFIX}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/urlencoding_dfe.pc.in
-  ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/${DFE_PACKAGE}.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
-
-include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
+# The pkg-config file names its prefix plainly, so that pkg-config leaves out
+# the -I and -L of the system's own directories. The prefix is the one
+# installed to, known only at install time: the file is written then (into
+# the build tree, and installed from there like any other).
+set(DFE_PC_FILE ${PROJECT_BINARY_DIR}/pkgconfig/${DFE_PACKAGE}.pc)
+install(CODE "
+  set(DFE_PC_VERSION [[${PROJECT_VERSION}]])
+  set(DFE_PC_INCLUDEDIR [[${CMAKE_INSTALL_INCLUDEDIR}]])
+  set(DFE_PC_LIBDIR [[${CMAKE_INSTALL_LIBDIR}]])
+  set(DFE_PC_PLUGIN [[${DFE_PLUGIN_FILE_NAME}]])
+  include([[${CMAKE_CURRENT_LIST_DIR}/write_pc_file.cmake]])
+  dfe_write_pc_file([[${CMAKE_CURRENT_LIST_DIR}/urlencoding_dfe.pc.in]] [[${DFE_PC_FILE}]])")
+install(FILES ${DFE_PC_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,7 +1,7 @@
-# Makes a gzipped man page of PROGRAM from its --help and --version with
-# help2man. Run with cmake -P and
+# Makes the man page of PROGRAM from its --help and --version with help2man.
+# Run with cmake -P and
 #   -DHELP2MAN=... -DPROGRAM=... -DNAME="the NAME line" -DINCLUDE=file.h2m
-#   -DPAGE=out/dfe-convert.1  (PAGE.gz is written beside it)
+#   -DPAGE=out/dfe-convert.1
 execute_process(
   COMMAND ${HELP2MAN} --no-info --section=1 --name=${NAME} --include=${INCLUDE}
           --output=${PAGE} ${PROGRAM}
@@ -18,9 +18,3 @@ file(READ ${PAGE} text)
 string(REGEX REPLACE "(\n\\.TH [^ ]+ \"[0-9]+\" )\"[^\"]*\"" "\\1\"${today}\"" text "${text}")
 file(WRITE ${PAGE} "${text}")
 
-# -n: no name or time stamp in the gzip header, so the same page makes the
-# same file.
-execute_process(COMMAND gzip -9nkf ${PAGE} RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "gzip failed on ${PAGE}: ${status}")
-endif()

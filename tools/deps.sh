@@ -1,18 +1,55 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, only those not
-# yet there. Run as root (or with sudo) on Debian 12.
+# Installs the Debian packages one step needs, only those not yet there. Run
+# as root (or with sudo) on Debian 12.
+#
+#   tools/deps.sh GROUP...      test when none is named
+#
+#   demo      build the plug-in and dfe-convert (tools/demo.sh)
+#   package   make the Debian source and binary packages (tools/package.sh)
+#   bench     build and run the benchmarks (tools/bench.sh, bench/har/run.sh)
+#   test      everything the test suite builds and runs (tools/test.sh)
+#   fuzz      the clang toolchain of the fuzz targets
+#   coverage  the test suite's, and gcovr (tools/coverage.sh)
+# DFE_EXTRA_PACKAGES adds packages of the caller's to any of them.
 set -eu
 # All this prints is for the person at the terminal: the scripts that call it
 # keep stdout for their own output (tools/demo.sh writes a JSON document).
 exec >&2
 
-packages="cmake g++ make pkg-config libcurl4-openssl-dev libinih-dev
-nlohmann-json3-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev
-node-har-validator nodejs help2man man-db groff-base mandoc file dpkg-dev lintian"
+demo="cmake g++ make pkg-config libcurl4-openssl-dev libinih-dev
+nlohmann-json3-dev libsimdjson-dev zlib1g-dev"
+# debian/control's Build-Depends (the man page among them), and the tools
+# dpkg-buildpackage runs.
+package="$demo build-essential dpkg-dev debhelper help2man"
+bench="$demo libbenchmark-dev libboost-url1.81-dev python3-matplotlib jq hyperfine time"
+# The default preset builds the benchmarks too; the packaging tests make and
+# check packages, in chroots of their own.
+test="$package libgtest-dev libgmock-dev libbenchmark-dev valgrind
+node-har-validator nodejs jq python3 man-db groff-base mandoc file
+lintian piuparts autopkgtest debootstrap curl chromium"
+# npm comes with some builds of nodejs, and as a package of its own with Debian's.
+command -v npm >/dev/null 2>&1 || test="$test npm"
+fuzz="clang-14 libclang-rt-14-dev llvm-14"
+coverage="$test gcovr"
+
+[ $# -gt 0 ] || set -- test
+packages=""
+for group; do
+  case $group in
+    demo) packages="$packages $demo" ;;
+    package) packages="$packages $package" ;;
+    bench) packages="$packages $bench" ;;
+    test) packages="$packages $test" ;;
+    fuzz) packages="$packages $fuzz" ;;
+    coverage) packages="$packages $coverage" ;;
+    *) echo "deps.sh: no group '$group' (demo, package, bench, test, fuzz, coverage)"; exit 2 ;;
+  esac
+done
 if [ "${DFE_EXTRA_PACKAGES:-}" ]; then packages="$packages $DFE_EXTRA_PACKAGES"; fi
 
 missing=""
 for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $p"
 done

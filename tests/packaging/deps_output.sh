@@ -3,6 +3,7 @@
 # sudo: the installer's output must reach stderr only, so a script that calls
 # it keeps stdout for its own document. apt-get, sudo, id and dpkg-query are
 # stand-ins that record what they were asked.
+# Then which packages each group asks for, and DFE_EXTRA_PACKAGES added.
 # Argument: tools/deps.sh.
 set -eu
 deps=$1
@@ -35,7 +36,7 @@ chmod +x "$work/bin/"*
 for uid in 0 1000; do
   : >"$work/calls"
   FAKE_UID=$uid CALLS=$work/calls PATH="$work/bin:$PATH" \
-    sh "$deps" >"$work/out" 2>"$work/err"
+    sh "$deps" demo >"$work/out" 2>"$work/err"
   [ ! -s "$work/out" ] || { echo "uid $uid: deps.sh wrote to stdout:"; cat "$work/out"; exit 1; }
   grep -q '^installing: cmake g++' "$work/err" &&
     grep -q 'Get:1' "$work/err" && grep -q 'W: an installer warning' "$work/err" ||
@@ -47,3 +48,34 @@ for uid in 0 1000; do
     { echo "uid $uid: expected $want sudo calls:"; cat "$work/calls"; exit 1; }
   echo "uid $uid: ok"
 done
+
+# Each group asks for what its step needs and not for what it does not.
+asked() {
+  FAKE_UID=0 CALLS=/dev/null PATH="$work/bin:$PATH" sh "$deps" "$@" 2>&1 | sed -n 's/^installing://p'
+}
+while read -r group wanted unwanted; do
+  list=" $(asked $group) "
+  for p in $(echo "$wanted" | tr , ' '); do
+    case $list in *" $p "*) ;; *) echo "group $group does not ask for $p:$list"; exit 1 ;; esac
+  done
+  for p in $(echo "$unwanted" | tr , ' '); do
+    case $list in *" $p "*) echo "group $group asks for $p:$list"; exit 1 ;; esac
+  done
+  echo "group $group: ok"
+done <<TABLE
+demo cmake,g++,libcurl4-openssl-dev,libinih-dev,libsimdjson-dev,nlohmann-json3-dev,zlib1g-dev libgtest-dev,help2man,valgrind,lintian,nodejs,chromium,debhelper
+package cmake,libsimdjson-dev,help2man,debhelper,dpkg-dev libgtest-dev,valgrind,lintian,chromium
+bench cmake,libbenchmark-dev,hyperfine,jq libgtest-dev,valgrind,lintian,chromium
+test cmake,libgtest-dev,libbenchmark-dev,help2man,valgrind,jq,nodejs,chromium,lintian,piuparts,mandoc,man-db clang-14,gcovr
+fuzz clang-14,llvm-14 cmake,libgtest-dev
+coverage libgtest-dev,valgrind,gcovr clang-14
+TABLE
+[ "$(asked)" = "$(asked test)" ] || { echo "no group named is not the test group"; exit 1; }
+case " $(DFE_EXTRA_PACKAGES="hyperfine time" asked demo) " in
+  *" hyperfine time "*) echo "DFE_EXTRA_PACKAGES: ok" ;;
+  *) echo "DFE_EXTRA_PACKAGES is not asked for"; exit 1 ;;
+esac
+status=0
+FAKE_UID=0 CALLS=/dev/null PATH="$work/bin:$PATH" sh "$deps" nonsense 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || { echo "an unknown group gives exit $status, not 2"; exit 1; }
+echo "an unknown group: exit 2"
