@@ -11,7 +11,7 @@
 #                          run on every core
 set -eu
 cd "$(dirname "$0")/.."
-DFE_EXTRA_PACKAGES="libboost-url1.81-dev python3-matplotlib" sh tools/deps.sh
+sh tools/deps.sh bench
 
 build=${DFE_BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \

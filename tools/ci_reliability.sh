@@ -5,7 +5,7 @@
 # 60 by default). Each stage prints its time.
 set -eu
 cd "$(dirname "$0")/.."
-DFE_EXTRA_PACKAGES="clang-14 libclang-rt-14-dev llvm-14 valgrind" sh tools/deps.sh
+sh tools/deps.sh test fuzz
 jobs=$(nproc)
 started=$(date +%s)
 
@@ -28,7 +28,9 @@ stage() {
 # with one __thread int, touches it and exits crashes the same way, and no
 # longer does with the option off: not our code.
 # The packaging tests (label packaging) are left out too: they build and
-# check a plain tree of their own, the same under every preset.
+# check a plain tree of their own, the same under every preset; so are the
+# browser tests (label browser): the page is the same whatever the build,
+# and its values are checked under the sanitizers by tool_html_page_test.
 skip='^tool_installed_consumer$'
 
 for preset in asan-ubsan tsan; do
@@ -36,7 +38,7 @@ for preset in asan-ubsan tsan; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   stage "$preset tests"
-  ctest --preset "$preset" -j"$jobs" -E "$skip" -LE packaging
+  ctest --preset "$preset" -j"$jobs" -E "$skip" -LE 'packaging|browser'
 done
 
 stage "fuzz build"
