@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <exception>
 #include <memory>
 #include <new>
 
@@ -120,6 +121,17 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     result.textSize = text.size() - start;
 }
 
+// The entry's position in the message takes memory too; when even that is
+// not to be had, the run still ends with the plain out-of-memory line.
+std::exception_ptr outOfMemoryAt(const EntryPlace &place) noexcept {
+    try {
+        return std::make_exception_ptr(
+            InputError(messageAt(*place.sourceName, place.text, place.offset, "out of memory")));
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 }  // namespace
 
 EntryJobResult runEntryJob(const EntryJobSettings &settings, const EntryPlace &place,
@@ -128,8 +140,7 @@ EntryJobResult runEntryJob(const EntryJobSettings &settings, const EntryPlace &p
     try {
         runJob(settings, place, json, result, text);
     } catch (const std::bad_alloc &) {
-        result.error = std::make_exception_ptr(
-            InputError(messageAt(*place.sourceName, place.text, place.offset, "out of memory")));
+        result.error = outOfMemoryAt(place);
     } catch (...) {
         result.error = std::current_exception();
     }

@@ -1,11 +1,14 @@
 // Jobs run on several threads, their results taken back in the order the
-// jobs were given, with a bound on how many are under way at once.
+// jobs were given, with a bound on how many are under way at once. What a
+// job throws is thrown again where its result is taken: never on a worker
+// thread, where it would end the process.
 #ifndef DFE_CONVERT_ORDERED_WORKERS_H
 #define DFE_CONVERT_ORDERED_WORKERS_H
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +73,7 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return slot->finished; });
         weight_ -= slot->weight;
+        if (slot->error) std::rethrow_exception(slot->error);
         return std::move(slot->result);
     }
 
@@ -78,6 +82,7 @@ private:
         Job job;
         std::size_t weight = 0;
         Result result;
+        std::exception_ptr error;
         bool finished = false;
     };
 
@@ -87,15 +92,24 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
-                if (waiting_.empty()) return;
+                // Stopped with jobs still waiting means the run was given up
+                // (an entry failed): nobody takes their results.
+                if (stopping_) return;
                 slot = waiting_.front();
                 waiting_.pop_front();
             }
-            Result result = slot->job();
+            Result result{};
+            std::exception_ptr error;
+            try {
+                result = slot->job();
+            } catch (...) {
+                error = std::current_exception();
+            }
             slot->job = nullptr;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 slot->result = std::move(result);
+                slot->error = error;
                 slot->finished = true;
             }
             done_.notify_all();
