@@ -51,6 +51,20 @@ TEST(Dump, ControlAndHighBytesShowAsDots) {
     EXPECT_EQ(dump.substr(dump.size() - 131), std::string(131, '.'));
 }
 
+// The text part shows every byte from the blank to '~' as itself; the bytes
+// just outside that range are dots.
+TEST(Dump, TheTextPartShowsExactlyTheBytesFromBlankToTilde) {
+    const struct {
+        char byte;
+        char shown;
+    } cases[] = {{'\x1F', '.'}, {' ', ' '}, {'!', '!'}, {'}', '}'}, {'~', '~'}, {'\x7F', '.'}};
+    for (const auto &c : cases) {
+        const std::string dump = dumpOf(std::string(1, c.byte));
+        EXPECT_EQ(dump.back(), c.shown) << static_cast<int>(c.byte);
+    }
+    EXPECT_EQ(dumpOf(bytesFrom(0x20, 0x5F)).substr(3 * 0x5F + 1), bytesFrom(0x20, 0x5F));
+}
+
 TEST(Dump, EmptyInputHasNoDump) {
     uint8_t byte = 'a';
     const Buffer empties[] = {{nullptr, 0}, {&byte, 0}, {nullptr, 3}};

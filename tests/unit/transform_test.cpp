@@ -172,6 +172,42 @@ TEST(Transform, LargeFieldsBesideSmallOnesConvertBothWays) {
     EXPECT_EQ(textOf(convertedAt(e.out->responseHeaders, 0).value), big);
 }
 
+// A Buffer is empty when its data is null, whatever its length says: no
+// pass may read it, neither the first that counts an encoding nor the
+// second, for a Buffer field or a list's name or value.
+TEST(Transform, NullDataWithALengthIsAnEmptyFieldBothWays) {
+    EntityBuilder in;
+    for (const auto &f : kBufferFields) in.mutableEntity()->*f.first = Buffer{nullptr, 5};
+    in.setList(&Entity::requestHeaders, {{"A", "1"}, {"B", "2"}});
+    in.mutableEntity()->requestHeaders[0]->value = Buffer{nullptr, 7};
+    in.mutableEntity()->requestHeaders[1]->name = Buffer{nullptr, 3};
+    for (dfe::Direction direction : {dfe::Direction::Decode, dfe::Direction::Encode}) {
+        RecordingReporter reporter(false);
+        Converted c;
+        c.result = dfe::transformEntity(in.get(), &c.out, direction, nullptr, &reporter);
+        // The second name is empty: the list fails, and its value converts.
+        EXPECT_EQ(c.result, DFE_FAULT_CONVERSION_FAILED | DFE_FAULT_EMPTY_ENTITY_FIELD);
+        for (const auto &f : kBufferFields) {
+            EXPECT_EQ((c.out->*f.first).data, nullptr);
+            EXPECT_EQ((c.out->*f.first).length, 0u);
+        }
+        const ConvertedPair &first = convertedAt(c.out->requestHeaders, 0);
+        EXPECT_EQ(textOf(first.name), "A");
+        EXPECT_EQ(first.value.data, nullptr);
+        EXPECT_EQ(first.valueConverted, 0);
+        const ConvertedPair &second = convertedAt(c.out->requestHeaders, 1);
+        EXPECT_EQ(second.name.data, nullptr);
+        EXPECT_EQ(textOf(second.value), "2");
+        EXPECT_EQ(second.valueConverted, 1);
+        const std::vector<int32_t> asked = {
+            DFE_FAULT_EMPTY_ENTITY_FIELD, DFE_FAULT_EMPTY_ENTITY_FIELD, DFE_FAULT_EMPTY_ENTITY_FIELD,
+            DFE_FAULT_EMPTY_ENTITY_FIELD, DFE_FAULT_EMPTY_ENTITY_FIELD, DFE_FAULT_EMPTY_ENTITY_FIELD,
+            DFE_KIND_REQUEST_HEADER,      DFE_FAULT_EMPTY_ENTITY_FIELD, DFE_FAULT_EMPTY_ENTITY_FIELD,
+            DFE_KIND_REQUEST_HEADER};
+        EXPECT_EQ(reporter.asked, asked);
+    }
+}
+
 TEST(Release, AcceptsNullAndAZeroedEntity) {
     dfe::releaseEntity(nullptr);
     auto *zeroed = static_cast<Entity *>(std::calloc(1, sizeof(Entity)));
