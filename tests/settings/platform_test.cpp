@@ -88,6 +88,22 @@ TEST_F(HostConfigTest, OnlyRegularFilesBecomeSources) {
     }
 }
 
+// A file read again is a second source: its path answers the latest one,
+// which holds what the file holds now.
+TEST_F(HostConfigTest, APathAddedTwiceAnswersTheLatestSource) {
+    const std::string path = dir.write("twice.ini", "round = first\n");
+    ASSERT_EQ(config_add_ini_file_source(config, path.c_str()), CONFIG_OK);
+    ConfigSource *first = config_get_source(config, path.c_str());
+    dir.write("twice.ini", "round = second\n");
+    ASSERT_EQ(config_add_ini_file_source(config, path.c_str()), CONFIG_OK);
+
+    ConfigSource *latest = config_get_source(config, path.c_str());
+    ASSERT_NE(latest, nullptr);
+    EXPECT_NE(latest, first);
+    EXPECT_EQ(readSource(latest), (std::vector<Attribs>{{{"round", "second"}}}));
+    EXPECT_EQ(readSource(first), (std::vector<Attribs>{{{"round", "first"}}}));
+}
+
 TEST_F(HostConfigTest, EnumerationWalksOnlyWhatStartedIt) {
     const std::string first = dir.write("first.ini", "a = 1\n");
     const std::string second = dir.write("second.ini", "b = 2\n");
@@ -146,6 +162,34 @@ TEST(OsServicesTest, TooSmallBufferGetsTheLengthAndNoText) {
 
     EXPECT_EQ(os_get_process_name(name, sizeof name), static_cast<int>(program.size()));
     EXPECT_EQ(std::string(name, sizeof name), "kept");
+}
+
+// A text fits only with its NUL: a buffer of exactly its length gets the
+// length and not one byte written, one byte more gets the text and the NUL
+// and nothing past them. Both name functions.
+TEST(OsServicesTest, ABufferFitsTheTextOnlyWithItsNul) {
+    const std::string program = fs::read_symlink("/proc/self/exe").string();
+    const struct {
+        const char *label;
+        std::string text;
+        int (*answer)(char *, size_t);
+    } functions[] = {
+        {"process name", program, [](char *b, size_t s) { return os_get_process_name(b, s); }},
+        {"module directory", programDir(), [](char *b, size_t s) {
+             return os_get_module_dir_name(
+                 fs::read_symlink("/proc/self/exe").string().c_str(), b, s);
+         }}};
+    for (const auto &f : functions) {
+        SCOPED_TRACE(f.label);
+        const size_t length = f.text.size();
+        for (size_t size : {length - 1, length, length + 1}) {
+            std::string buffer(length + 2, '#');
+            EXPECT_EQ(f.answer(buffer.data(), size), static_cast<int>(length)) << size;
+            const std::string expected =
+                size > length ? f.text + '\0' + '#' : std::string(length + 2, '#');
+            EXPECT_EQ(buffer, expected) << size;
+        }
+    }
 }
 
 std::string directoryOfLoadedLibc() {

@@ -180,6 +180,22 @@ TEST_F(SettingsTest, PathOf2047CharactersIsLookedFor) {
     EXPECT_EQ(log.texts(), expected::notFoundLines(config.settingsPath(name)));
 }
 
+// The longest path is not only looked for: a file there loads. Directories
+// keep each name short enough for the file system.
+TEST_F(SettingsTest, AFileAtAPathOf2047CharactersLoads) {
+    std::string name;
+    while (config.settingsPath(name).size() + 201 < kLongestPath) name += std::string(200, 'd') + "/";
+    name += std::string(kLongestPath - config.settingsPath(name).size(), 'f');
+    const std::string path = config.write(name, "longestPathKey = loaded\n");
+    ASSERT_EQ(path.size(), kLongestPath);
+
+    setExtensionSettings(name.c_str());
+
+    EXPECT_EQ(log.texts(), expected::loadedLines(path));
+    EXPECT_EQ(state(), CustomSettingsHolder::kStateLoaded);
+    EXPECT_EQ(setting("longestPathKey"), "loaded");
+}
+
 TEST_F(SettingsTest, PathTooLongIsNeverCutToAnotherFile) {
     // Directories keep each name short enough for the file system.
     std::string name;
