@@ -116,6 +116,33 @@ TEST(Escaping, AFileNameWithControlAndInvalidBytesIsEscaped) {
                   "dfe-convert: /nonexistent/a\\x01\\x1B\\xFF.har: No such file or directory");
 }
 
+// UTF-8 passes whole, up to four bytes a character; a byte of anything
+// else, overlong forms, surrogates and code points above U+10FFFF among
+// them, is escaped on its own.
+TEST(Escaping, AFileNameKeepsItsUtf8AndEscapesEveryOtherByte) {
+    const struct {
+        const char *label;
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF",
+         "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        {"overlong two bytes", "\xC0\x80", "\\xC0\\x80"},
+        {"overlong three bytes", "\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},
+        {"overlong four bytes", "\xF0\x8F\xBF\xBF", "\\xF0\\x8F\\xBF\\xBF"},
+        {"a surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80"},
+        {"the last before the surrogates", "\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"no lead byte", "\x80", "\\x80"},
+        {"cut short", "\xE2\x82", "\\xE2\\x82"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        expectOneLine(runHost({"har", "/nonexistent/" + c.name + ".har"}),
+                      "dfe-convert: /nonexistent/" + c.shown + ".har: No such file or directory");
+    }
+}
+
 TEST(Escaping, AnUnknownOptionIsEscaped) {
     expectOneLine(runHost({"--bo\x7fgus", "raw"}),
                   "dfe-convert: unknown option '--bo\\x7Fgus' (see --help)");

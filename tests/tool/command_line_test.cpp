@@ -464,6 +464,10 @@ INSTANTIATE_TEST_SUITE_P(
                     formEntry("application/x-www-form-urlencoded; x=\"y\"; Charset=latin1 ; z=w", "n=%FC"),
                     {{"charset", "latin1"}, {"params", {param("n", {{"base64", "/A=="}}, {{"valueText", "\u00fc"}})}}},
                     ""},
+        // A form's type is a name in any case, with blanks around it.
+        CharsetCase{"form_type_in_any_case", formEntry(" Application/X-WWW-Form-URLEncoded ;charset=latin1", "n=%FC"),
+                    {{"charset", "latin1"}, {"params", {param("n", {{"base64", "/A=="}}, {{"valueText", "\u00fc"}})}}},
+                    ""},
         CharsetCase{"windows1252_from_the_header",
                     formEntry("application/x-www-form-urlencoded", "q=%80+%9F&u=%81",
                               "[{\"name\": \"content-type\", \"value\": "

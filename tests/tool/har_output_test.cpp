@@ -3,6 +3,8 @@
 // --version.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <regex>
 #include <sstream>
@@ -239,6 +241,25 @@ TEST(OutputFile, RawModeWritesTheConvertedBytes) {
     const ProcessResult run = runHost({"-o", out, "raw"}, "a%20b%2Bc");
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(readFile(out), "a b+c");
+}
+
+// The output is written through a private temporary file, but appears with
+// the mode any new file gets under the umask of the run.
+TEST(OutputFile, AppearsWithTheModeOfANewFile) {
+    const struct {
+        const char *umask;
+        mode_t mode;
+    } cases[] = {{"022", 0644}, {"027", 0640}, {"002", 0664}};
+    for (const auto &c : cases) {
+        TempDir dir;
+        const ProcessResult run = runHostRedirected(
+            {"-o", "out.txt", "raw"}, "< /dev/null",
+            "cd " + quoted(dir.path()) + " && umask " + c.umask + " && ");
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        struct stat status;
+        ASSERT_EQ(stat(dir.file("out.txt").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0777, c.mode) << "umask " << c.umask;
+    }
 }
 
 // --- --version ---

@@ -250,6 +250,9 @@ TEST(ToolRaw, StrictCountsTheNamedFaults) {
         {{"--strict=256", "--encode", "raw"}, "a b", 0},
         {{"--strict", "--encode", "raw"}, "", 0},
         {{"--strict=128", "--encode", "raw"}, "", 1},
+        // The lowest and the highest fault number are both numbers it takes.
+        {{"--strict=1,512", "raw"}, "a+b", 0},
+        {{"--strict=512,128", "raw"}, "a+b", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(runHost(c.arguments, c.input).exitStatus, c.expectedExit) << c.input;
@@ -350,6 +353,9 @@ TEST(ToolErrors, BadUsageGivesOneLineAndExitTwo) {
         {{"raw", "--report", "some"}, "unknown report policy 'some' (none, faults or all)"},
         {{"raw", "--field"}, "option '--field' needs a value"},
         {{"raw", "--strict=yes"}, "--strict: 'yes' is not a fault number (1, 2, 4, ... 512)"},
+        {{"raw", "--strict=1024"}, "--strict: '1024' is not a fault number (1, 2, 4, ... 512)"},
+        {{"raw", "--strict=0"}, "--strict: '0' is not a fault number (1, 2, 4, ... 512)"},
+        {{"raw", "--strict=4,6"}, "--strict: '6' is not a fault number (1, 2, 4, ... 512)"},
         {{"raw", "--verbose=yes"}, "option '--verbose' takes no value"},
         {{"har"}, "har mode needs a FILE (see --help)"},
         {{"raw", "a", "b"}, "too many arguments: 'b' (see --help)"},
