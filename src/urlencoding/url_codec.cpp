@@ -162,8 +162,8 @@ int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t k
 }
 
 // The check of a non-empty input by a built checker.
-int32_t planDecodeWith(const UrlEncodingFormatChecker &checker, const Buffer *input,
-                       int32_t kind, DecodePlan *plan) {
+inline int32_t planDecodeWith(const UrlEncodingFormatChecker &checker, const Buffer *input,
+                              int32_t kind, DecodePlan *plan) {
     UrlEncodedScan scan{};
     if (!checker.scanField(
             std::string_view(reinterpret_cast<const char *>(input->data), input->length), &scan))
@@ -172,14 +172,21 @@ int32_t planDecodeWith(const UrlEncodingFormatChecker &checker, const Buffer *in
     return kind;
 }
 
+// The first decode builds the checker, which may fail. Out of line, so that
+// the check of every later field stays inline in the decoder.
+__attribute__((noinline)) int32_t planDecodeBuildingTheChecker(const Buffer *input, int32_t kind,
+                                                               DecodePlan *plan) {
+    return fieldResultOf([&] {
+        return planDecodeWith(UrlEncodingFormatChecker::getInstance(), input, kind, plan);
+    });
+}
+
 // The check of a non-empty input: answers the kind when it will decode,
 // else 256, or 16 or 32 when the checker this first decode builds cannot be.
 int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     if (const UrlEncodingFormatChecker *checker = UrlEncodingFormatChecker::builtInstance())
         return planDecodeWith(*checker, input, kind, plan);
-    return fieldResultOf([&] {
-        return planDecodeWith(UrlEncodingFormatChecker::getInstance(), input, kind, plan);
-    });
+    return planDecodeBuildingTheChecker(input, kind, plan);
 }
 
 // Unescapes a checked input into out, which holds plan.length + 1 bytes;
