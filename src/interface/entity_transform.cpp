@@ -32,7 +32,7 @@ bool isEmpty(const Buffer &b) { return b.length == 0 || b.data == nullptr; }
 struct Decoder {
     static constexpr bool kCountsWhileMeasuring = false;
     // Widened before the NUL is added: a length of 2^32 - 1 would wrap to 0.
-    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : size_t{in.length} + 1; }
+    static size_t reserve(const Buffer &in, size_t *) { return isEmpty(in) ? 0 : reservation(in); }
     static size_t reservation(const Buffer &in) { return size_t{in.length} + 1; }
     static int32_t convert(const Buffer &in, Buffer *out, int32_t kind, FieldMemory &memory) {
         return decodeBuffer(&in, out, kind, memory);
@@ -91,12 +91,12 @@ public:
     bool allocate(const Layout &layout) {
         block_ = OutputBlock::allocate(layout.recordBytes, layout.convertedBytes);
         if (block_.valid()) {
-            setParts(block_.takeBytes(layout.convertedBytes), ownBlockAbove_);
+            setParts(block_.takeBytes(layout.convertedBytes), kOwnBlockAbove);
             return true;
         }
         if (layout.convertedBytes <= kRetryApartAbove) return false;
+        // No parts are set aside: every field takes a block of its own.
         block_ = OutputBlock::allocate(layout.recordBytes, 0);
-        setParts(nullptr, 0);
         return block_.valid();
     }
 
@@ -124,17 +124,19 @@ private:
             const size_t index = measured_++;
             if (index < kRememberedCounts) counted_[index] = bytes != 0 ? counted : kUncounted;
         }
-        return bytes <= ownBlockAbove_ ? bytes : 0;
+        return bytes <= kOwnBlockAbove ? bytes : 0;
     }
 
     // Whatever one Buffer's conversion throws becomes that Buffer's fault;
     // the fields after it still convert. Most of an Entity's Buffers are
     // empty: those are answered here, without the guard and the call.
     int32_t convertField(Buffer *out, const Buffer &in, int32_t kind) {
-        startField(Codec::reservation(in), countedFor(converted_));
-        if constexpr (Codec::kCountsWhileMeasuring) ++converted_;
+        const size_t index = Codec::kCountsWhileMeasuring ? converted_++ : 0;
         int32_t result = DFE_FAULT_EMPTY_ENTITY_FIELD;
-        if (!isEmpty(in)) result = fieldResultOf([&] { return Codec::convert(in, out, kind, *this); });
+        if (!isEmpty(in)) {
+            startField(Codec::reservation(in), countedFor(index));
+            result = fieldResultOf([&] { return Codec::convert(in, out, kind, *this); });
+        }
         if (reporter_ != nullptr) reportFieldResult(&in, kind, result, reporter_);
         return result;
     }
@@ -174,7 +176,6 @@ private:
 
     ConversionReporter *reporter_;
     OutputBlock block_;
-    size_t ownBlockAbove_ = kOwnBlockAbove;
     size_t measured_ = 0, converted_ = 0;
     size_t counted_[kRememberedCounts];
 };
