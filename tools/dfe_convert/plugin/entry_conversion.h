@@ -60,11 +60,12 @@ struct ConvertedEntry {
     // what convertEntry kept about them.
     void releaseInputBodies();
 
-private:
     // Whether this run converts the value at the path: every value, unless
     // the entry is one this host wrote.
     bool counts(const char *path) const;
     bool counts(const ListResult &list, std::size_t i, const char *part) const;
+
+private:
     Outcome outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
                       bool counted) const;
 

@@ -10,12 +10,6 @@
 namespace dfe_convert {
 namespace {
 
-// Whether this run converts the value at `path`: every value, unless the
-// entry is one this host wrote, which lists the values to convert back.
-bool selected(const HarEntry &entry, const std::string &path) {
-    return !entry.selective || entry.selected.count(path) != 0;
-}
-
 // "k": the converted text or null; "K": the recorded text where it differs.
 void writeValue(JsonOut &json, const char *key, const char *recordedKey, const Outcome &outcome,
                 std::string_view recorded) {
@@ -33,7 +27,7 @@ void writePair(JsonOut &json, const ConvertedEntry &c, const ListResult &list, s
     json.beginObject();
     writeValue(json, "n", "N", c.nameOf(list, i), input.name);
     writeValue(json, "v", "V", c.valueOf(list, i), input.value);
-    if (!selected(c.entry, elementPath(list.path, i, "value"))) json.key("s").boolean(true);
+    if (!c.counts(list, i, "value")) json.key("s").boolean(true);
     json.endObject();
 }
 
@@ -65,7 +59,7 @@ void writeField(JsonOut &json, const ConvertedEntry &c, const BufferField &field
     writeValue(json, "v", "V", c.bodyOf(converted, holdsEncodedNul(input), path != nullptr ? path : ""),
                isUnread ? std::string_view(*unread) : std::string_view(input));
     // An entry this host wrote converts back only the bodies it lists.
-    if (c.entry.selective && (path == nullptr || !selected(c.entry, path))) json.key("s").boolean(true);
+    if (c.entry.selective && (path == nullptr || !c.counts(path))) json.key("s").boolean(true);
     if (isUnread) json.key("u").boolean(true);
     json.endObject();
 }

@@ -23,8 +23,12 @@ void makeScriptSafe(std::string &json, std::size_t from) {
     static const char kStarts[] = "<>&\xE2";
     std::size_t i = json.find_first_of(kStarts, from);
     if (i == std::string::npos) return;
-    std::string safe(json, 0, i);
-    std::size_t plain = i;  // start of the text not yet copied
+    // Only the tail from the first escape is rebuilt: `json` may hold the
+    // text of earlier entries before `from`.
+    const std::size_t first = i;
+    std::string safe;
+    safe.reserve(json.size() - first + 64);
+    std::size_t plain = first;  // start of the text not yet copied
     for (; i != std::string::npos; i = json.find_first_of(kStarts, i + 1)) {
         const char *escape = escapeAt(json, i);
         if (escape == nullptr) continue;
@@ -34,7 +38,8 @@ void makeScriptSafe(std::string &json, std::size_t from) {
         plain = i + (json[i] == '\xE2' ? 3 : 1);
     }
     safe.append(json, plain, std::string::npos);
-    json.swap(safe);
+    json.resize(first);
+    json += safe;
 }
 
 }  // namespace dfe_convert
