@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,8 +74,14 @@ InputBytes::InputBytes(std::string_view bytes, std::string name, bool gunzip) : 
 void InputBytes::gunzipIfCompressed() {
     if (!isGzip(bytes())) return;
     InflatedFile text;
+    // The compressed bytes inflated so far are let go as it goes, each page once.
+    std::size_t forgotten = 0;
+    const auto forgetInflated = [this, &forgotten](std::size_t done) {
+        forget(forgotten, done);
+        forgotten = std::max(forgotten, done / pageSize() * pageSize());
+    };
     try {
-        text = inflateToTemporaryFile(bytes(), name_, kLargestField, [this](std::size_t done) { forget(0, done); });
+        text = inflateToTemporaryFile(bytes(), name_, kLargestField, forgetInflated);
     } catch (...) {
         release();
         throw;
