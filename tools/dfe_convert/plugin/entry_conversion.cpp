@@ -102,33 +102,34 @@ bool ConvertedEntry::counts(const ListResult &list, std::size_t i, const char *p
     return !entry.selective || entry.selected.count(elementPath(list.path, i, part)) != 0;
 }
 
-Outcome ConvertedEntry::outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
-                                  bool counted) const {
+Outcome ConvertedEntry::convertedOutcome(const Buffer &converted, bool inputHoldsNul) const {
     Outcome outcome;
-    if (converted == nullptr || converted->data == nullptr || !valueConverted || !counted)
-        return outcome;
     outcome.converted = true;
-    outcome.bytes = viewOf(*converted);
+    outcome.bytes = viewOf(converted);
     // The plug-in's decoded text ends at the first NUL it decodes.
     outcome.truncated = decoding && inputHoldsNul;
     return outcome;
 }
 
+// Every value of an entry is asked for: what a value that did not convert
+// would cost (a scan of its input, a JSON pointer) is not paid for it.
 Outcome ConvertedEntry::nameOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
-    return outcomeOf(pair != nullptr ? &pair->name : nullptr, true, holdsEncodedNul(list.input(i).name),
-                     counts(list, i, "name"));
+    if (pair == nullptr || pair->name.data == nullptr || !counts(list, i, "name")) return Outcome();
+    return convertedOutcome(pair->name, decoding && holdsEncodedNul(list.input(i).name));
 }
 
 Outcome ConvertedEntry::valueOf(const ListResult &list, std::size_t i) const {
     const ConvertedPair *pair = list.at(i);
-    return outcomeOf(pair != nullptr ? &pair->value : nullptr,
-                     pair != nullptr && pair->valueConverted != 0, holdsEncodedNul(list.input(i).value),
-                     counts(list, i, "value"));
+    if (pair == nullptr || pair->value.data == nullptr || pair->valueConverted == 0 ||
+        !counts(list, i, "value"))
+        return Outcome();
+    return convertedOutcome(pair->value, decoding && holdsEncodedNul(list.input(i).value));
 }
 
 Outcome ConvertedEntry::bodyOf(const Buffer &converted, bool inputHoldsNul, const char *path) const {
-    return outcomeOf(&converted, true, inputHoldsNul, counts(path));
+    if (converted.data == nullptr || !counts(path)) return Outcome();
+    return convertedOutcome(converted, inputHoldsNul);
 }
 
 Outcome ConvertedEntry::requestBody() const {
@@ -157,8 +158,9 @@ void convertEntry(const HostSession &session, ConvertedEntry &c) {
     bindList(c.responseHeaders, entry.exchange.responseHeaders, kResponseHeadersPath);
     bindList(c.query, entry.queryParameters, kQueryPath);
     bindList(c.form, entry.formParameters, kFormPath);
-    c.requestBodyHoldsNul_ = holdsEncodedNul(entry.exchange.requestBody);
-    c.responseBodyHoldsNul_ = holdsEncodedNul(entry.exchange.responseBody);
+    // Only a decode ends at an encoded NUL.
+    c.requestBodyHoldsNul_ = c.decoding && holdsEncodedNul(entry.exchange.requestBody);
+    c.responseBodyHoldsNul_ = c.decoding && holdsEncodedNul(entry.exchange.responseBody);
     if (entry.selective) {
         const Exchange exchange = chosenExchange(c);
         c.result = session.convert(exchange, c.output);

@@ -66,8 +66,8 @@ struct ConvertedEntry {
     bool counts(const ListResult &list, std::size_t i, const char *part) const;
 
 private:
-    Outcome outcomeOf(const Buffer *converted, bool valueConverted, bool inputHoldsNul,
-                      bool counted) const;
+    // The outcome of a value the plug-in converted and this run counts.
+    Outcome convertedOutcome(const Buffer &converted, bool inputHoldsNul) const;
 
     bool requestBodyHoldsNul_ = false;
     bool responseBodyHoldsNul_ = false;

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "text/printable.h"
 #include "plugin/result_names.h"

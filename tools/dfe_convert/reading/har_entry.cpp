@@ -176,7 +176,6 @@ void readRequest(const Node &request, HarEntry &entry) {
     entry.queryFromUrl = urlHasQuery && !entry.selective;
     if (entry.queryFromUrl) {
         entry.queryParameters = splitParameters(query);
-        entry.queryRecorded = request.optionalMember("queryString").has_value();
         entry.recordedQuery = std::move(recorded);
     } else {
         entry.queryParameters = std::move(recorded);
@@ -193,7 +192,6 @@ void readRequest(const Node &request, HarEntry &entry) {
     if (requestBodyGiven && isFormMimeType(mimeType) && !entry.selective) {
         entry.formParameters = splitParameters(exchange.requestBody);
         entry.hasForm = entry.formFromText = true;
-        entry.formRecorded = recordedParams;
         entry.recordedForm = std::move(params);
     } else if (recordedParams) {
         entry.formParameters = std::move(params);

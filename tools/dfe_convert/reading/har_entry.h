@@ -47,7 +47,6 @@ struct HarEntry {
     bool formFromText = false;
     // Decoding: the recorded lists beside the parameters split from raw text.
     std::vector<NamedBytes> recordedQuery, recordedForm;
-    bool queryRecorded = false, formRecorded = false;
     // The character set the form's content type declares, when it is one the
     // C library knows other than UTF-8; "" otherwise.
     std::string formCharset;

@@ -119,9 +119,11 @@ std::string_view LoneSurrogates::restore(std::string_view decoded, const std::st
         }
         i += 3;
     }
-    const std::string warning = "at " + pointer + ": a lone surrogate escape, read as U+FFFD";
-    if (replaced && std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end())
-        warnings_.push_back(warning);
+    if (replaced) {
+        const std::string warning = "at " + pointer + ": a lone surrogate escape, read as U+FFFD";
+        if (std::find(warnings_.begin(), warnings_.end(), warning) == warnings_.end())
+            warnings_.push_back(warning);
+    }
     restored_.push_back(std::move(bytes));
     return restored_.back();
 }
