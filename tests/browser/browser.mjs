@@ -15,9 +15,9 @@ export const env = (name) => {
 // playwright-core as setup.sh installed it in the build tree.
 const { chromium } = createRequire(join(env('DFE_NODE_MODULES'), 'package.json'))('playwright-core');
 
-// The browser on PATH unless DFE_CHROMIUM names one.
+// Debian's chromium, as found on PATH (setup.sh has checked it is there).
 function chromiumPath() {
-  return process.env.DFE_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
+  return execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
 }
 
 export async function launch() {

@@ -11,13 +11,10 @@ packages=$1 work=$2
 need autopkgtest autopkgtest
 WHAT=autopkgtest . "$(dirname "$0")/chroot.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-trap 'status=$?; [ $status -eq 0 ] || tail -60 "$work"/*.log 2>/dev/null' EXIT
-make_chroot "$work/chroot" "$work/debootstrap.log"
+fresh_chroot 60
 status=0
 autopkgtest --output-dir="$work/output" "$packages"/*.deb "$packages"/*.dsc \
-  -- chroot "$work/chroot" >"$work/autopkgtest.log" 2>&1 || status=$?
+  -- chroot "$chroot" >"$work/autopkgtest.log" 2>&1 || status=$?
 cat "$work/output/summary" 2>/dev/null || true
 [ "$status" -eq 0 ] || { echo "autopkgtest failed (exit $status)"; exit 1; }
 echo "autopkgtest in a fresh $RELEASE chroot: ok"

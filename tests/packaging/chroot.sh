@@ -2,7 +2,11 @@
 # package mirror apt uses for this system's release and that release's code
 # name; when the mirror does not answer, the test is skipped (exit 77) with a
 # line saying why. WHAT names the test for that line. make_chroot DIR LOG
-# bootstraps a minimal system of that release into DIR.
+# bootstraps a minimal system of that release into DIR. fresh_chroot LINES
+# empties the test's scratch directory $work, bootstraps $chroot
+# ($work/chroot) there, and has a failing test show the last LINES lines of
+# each of $work's logs. in_chroot runs a command in $chroot with a clean
+# environment.
 . "$(dirname "$0")/../support/need.sh"
 # Without them the mirror would seem not to answer, and the test be skipped.
 need curl curl
@@ -19,4 +23,16 @@ fi
 
 make_chroot() {
   debootstrap --variant=minbase "$RELEASE" "$1" "$MIRROR" >"$2" 2>&1
+}
+
+fresh_chroot() {
+  rm -rf "$work"
+  mkdir -p "$work"
+  trap "status=\$?; [ \$status -eq 0 ] || tail -$1 \"\$work\"/*.log 2>/dev/null" EXIT
+  chroot=$work/chroot
+  make_chroot "$chroot" "$work/debootstrap.log"
+}
+
+in_chroot() {
+  chroot "$chroot" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"
 }

@@ -10,18 +10,11 @@ source=$1 work=$2
 need jq jq
 WHAT="the demo in a chroot" . "$(dirname "$0")/chroot.sh"
 
-rm -rf "$work"
-mkdir -p "$work"
-trap 'status=$?; [ $status -eq 0 ] || tail -40 "$work"/*.log 2>/dev/null' EXIT
-chroot=$work/chroot
-make_chroot "$chroot" "$work/debootstrap.log"
+fresh_chroot 40
 cp /etc/resolv.conf "$chroot/etc/resolv.conf"
 # The tree as it is, without its build trees: what a clone holds.
 mkdir "$chroot/src"
 tar -C "$source" --exclude=./.git --exclude='./build*' -cf - . | tar -C "$chroot/src" -xf -
-in_chroot() {
-  chroot "$chroot" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"
-}
 in_chroot apt-mark showmanual | sort >"$work/manual-before"
 in_chroot dpkg-query -W -f='${Package}\n' | sort >"$work/before"
 in_chroot sh -c "cd /src && DFE_JOBS=${DFE_JOBS:-2} sh tools/demo.sh" >"$work/stdout" 2>"$work/demo.log"

@@ -9,10 +9,14 @@ set -eu
 tree=$1 work=$2
 symbols=debian/liburlencoding-dfe1.symbols
 
-check_fails() {
+# A fresh copy of the built tree's debian/ in the scratch directory.
+fresh_copy() {
   rm -rf "$work"
   mkdir -p "$work"
   cp -a "$tree/debian" "$work/debian"
+}
+check_fails() {
+  fresh_copy
   (cd "$work" && sed -i "$2" "$symbols" && debian/rules override_dh_makeshlibs) \
     >"$work/makeshlibs.log" 2>&1 &&
     { echo "the build accepts exports with $1:"; cat "$work/makeshlibs.log"; exit 1; }
@@ -21,9 +25,7 @@ check_fails() {
   echo "$1: the build fails"
 }
 # As it stands, the file passes.
-rm -rf "$work"
-mkdir -p "$work"
-cp -a "$tree/debian" "$work/debian"
+fresh_copy
 (cd "$work" && debian/rules override_dh_makeshlibs) >"$work/makeshlibs.log" 2>&1 ||
   { echo "the symbols file as it stands fails:"; cat "$work/makeshlibs.log"; exit 1; }
 check_fails "an export missing from the symbols file" '/^ release@Base /d'

@@ -11,16 +11,23 @@ need python3 python3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "replay: $*" >&2; exit 1; }
+# edit_and_replay RECORDING SUFFIX JQ_EDIT: the recording decoded to
+# decodedSUFFIX.har, edited with the jq filter to editedSUFFIX.har, encoded
+# to encodedSUFFIX.har, and replayed; what the server received goes to
+# receivedSUFFIX.json.
+edit_and_replay() {
+  "$program" --format har -o "$work/decoded$2.har" har "$1"
+  jq "$3" "$work/decoded$2.har" > "$work/edited$2.har"
+  "$program" --encode --format har -o "$work/encoded$2.har" har "$work/edited$2.har"
+  python3 "$replay" "$work/encoded$2.har" > "$work/received$2.json"
+}
 
 # A recorder that stores values decoded (a browser), a form and a query.
-"$program" --format har -o "$work/decoded.har" har "$fixtures/chromium-visit.har"
-jq '.log.entries[2].request.queryString[0].value = "thé & co"
-    | .log.entries[2].request.queryString[2].value = "£ sign"
-    | .log.entries[2].request.queryString[5].name = "per cent"
-    | .log.entries[8].request.postData.params[1].value = "x=y&z"' \
-  "$work/decoded.har" > "$work/edited.har"
-"$program" --encode --format har -o "$work/encoded.har" har "$work/edited.har"
-python3 "$replay" "$work/encoded.har" > "$work/received.json"
+edit_and_replay "$fixtures/chromium-visit.har" "" \
+  '.log.entries[2].request.queryString[0].value = "thé & co"
+   | .log.entries[2].request.queryString[2].value = "£ sign"
+   | .log.entries[2].request.queryString[5].name = "per cent"
+   | .log.entries[8].request.postData.params[1].value = "x=y&z"'
 jq -e '.[2].query == [["q", "thé & co"], ["tag", "a+b"], ["tag", "£ sign"], ["flag", ""], ["empty", ""],
                       ["per cent", "100%"], ["nul", "ab\u0000cd"]]' "$work/received.json" > /dev/null ||
   fail "the edited query did not reach the server: $(jq -c '.[2]' "$work/received.json")"
@@ -28,10 +35,7 @@ jq -e '.[8].form == [["name", "Jürgen Müller"], ["comment", "x=y&z"]]' "$work/
   fail "the edited form did not reach the server: $(jq -c '.[8]' "$work/received.json")"
 
 # A recorder that stores the query as sent, sorted: the same.
-"$program" --format har -o "$work/decoded2.har" har "$fixtures/crafted-as-recorded.har"
-jq '.log.entries[0].request.queryString[1].value = "thé"' "$work/decoded2.har" > "$work/edited2.har"
-"$program" --encode --format har -o "$work/encoded2.har" har "$work/edited2.har"
-python3 "$replay" "$work/encoded2.har" > "$work/received2.json"
+edit_and_replay "$fixtures/crafted-as-recorded.har" 2 '.log.entries[0].request.queryString[1].value = "thé"'
 jq -e '.[0].query == [["q", "thé"], ["tag", "a+b"], ["tag", "€"], ["flag", ""]]' "$work/received2.json" > /dev/null ||
   fail "the edited sorted query did not reach the server: $(jq -c '.[0]' "$work/received2.json")"
 
