@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
+#include <vector>
 
 #include "cli/errors.h"
+#include "reading/lone_surrogates.h"
 
 namespace dfe_convert {
 namespace {
@@ -20,6 +23,25 @@ std::string withControlBytesEscaped(std::string what) {
             !std::isxdigit(static_cast<unsigned char>(what[at + 6])))
             continue;
         what.replace(at, 8, "\\x" + what.substr(at + 5, 2));
+    }
+    return what;
+}
+
+// A parse of a copy with lone surrogate escapes replaced quotes the copy's
+// escapes; the message shows the recorded ones. What was last read ends at
+// the error, so its escapes are the last ones replaced before it.
+std::string withRecordedEscapes(std::string what, std::string_view recorded, std::string_view parsed,
+                                std::size_t errorAt) {
+    std::vector<std::size_t> replaced;
+    const std::size_t read = std::min(errorAt + 1, parsed.size());
+    for (std::size_t at = 0; at + 6 <= read; ++at)
+        if (parsed[at] == '\\' && parsed.compare(at, 6, recorded.substr(at, 6)) != 0) replaced.push_back(at);
+    std::size_t before = what.size();
+    for (auto at = replaced.rbegin(); at != replaced.rend() && before > 0; ++at) {
+        const std::size_t shown = what.rfind(parsed.substr(*at, 6), before - 1);
+        if (shown == std::string::npos) break;
+        what.replace(shown, 6, recorded.substr(*at, 6));
+        before = shown;
     }
     return what;
 }
@@ -59,9 +81,9 @@ public:
     }
 };
 
-// Some viewers save a HAR as a script: NAME({...}).
+// Some viewers save a HAR as a script: NAME({...}), a byte order mark before it too.
 std::string jsonpHint(std::string_view text) {
-    std::size_t i = 0;
+    std::size_t i = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     const std::size_t nameStart = i;
     while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) ||
@@ -177,13 +199,21 @@ void throwSyntaxError(std::string_view text, std::size_t begin, std::size_t end,
                       const std::string &name, std::size_t fallbackOffset,
                       const std::string &fallbackWhat, std::string_view parsed) {
     ErrorFinder finder;
-    const std::string_view part = parsed.empty() ? text.substr(begin, end - begin) : parsed;
+    const std::string_view recorded = text.substr(begin, end - begin);
+    std::string_view part = parsed.empty() ? recorded : parsed;
+    // A lone surrogate escape is data this host reads: the error is elsewhere.
+    std::optional<LoneSurrogates> repaired;
+    if (parsed.empty()) repaired = LoneSurrogates::replaceIn(part);
+    if (repaired) part = repaired->text();
     nlohmann::json::sax_parse(part.begin(), part.end(), &finder);
     std::size_t offset = fallbackOffset;
     std::string what = fallbackWhat;
     if (finder.found) {
         offset = begin + finder.offset;
-        what = finder.what;
+        what = part.data() == recorded.data() ? finder.what
+                                              : withRecordedEscapes(finder.what, recorded, part, finder.offset);
+        // The parser wanted more: whatever it was reading, the file is cut short.
+        if (offset >= text.size()) what = "the file ends early (unexpected end of input)";
         // The parser takes a NUL for the end of its input; say what is there.
         const std::string endOfInput = "unexpected end of input";
         const std::size_t at = what.find(endOfInput);

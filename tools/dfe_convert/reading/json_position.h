@@ -14,9 +14,10 @@ std::string positionOf(std::string_view text, std::size_t offset);
 
 // Throws InputError "NAME:LINE:COLUMN: not valid JSON: WHAT" for the first
 // syntax error of text[begin, end), which another parser found; when this
-// one finds none, `fallbackOffset` and `fallbackWhat` are used instead.
-// `parsed`, when given, is what was parsed in place of text[begin, end): a
-// copy of the same length with lone surrogate escapes replaced.
+// one finds none, `fallbackOffset` and `fallbackWhat` are used instead. An
+// error at the end of `text` is "the file ends early". `parsed`, when given,
+// is what was parsed in place of text[begin, end): a copy of the same length
+// with lone surrogate escapes replaced; without it they are replaced here.
 [[noreturn]] void throwSyntaxError(std::string_view text, std::size_t begin, std::size_t end,
                                    const std::string &name, std::size_t fallbackOffset,
                                    const std::string &fallbackWhat,

@@ -5,6 +5,8 @@
 namespace dfe_convert {
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 void appendEscaped(std::string &out, unsigned char byte) {
     static const char kHex[] = "0123456789ABCDEF";
     out += "\\x";
@@ -24,6 +26,10 @@ std::string printable(std::string_view text, bool keepLineFeeds) {
             if (length == 0) {
                 appendEscaped(out, byte);
                 ++i;
+            } else if (text.compare(i, length, kByteOrderMark) == 0) {
+                // Invisible on a terminal, yet it is what a message points at.
+                for (const char mark : kByteOrderMark) appendEscaped(out, static_cast<unsigned char>(mark));
+                i += length;
             } else {
                 out.append(text, i, length);
                 i += length;

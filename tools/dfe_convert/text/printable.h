@@ -7,8 +7,8 @@
 
 namespace dfe_convert {
 
-// Control bytes, DEL and bytes that are not part of well-formed UTF-8 become
-// "\xNN"; line feeds stay when `keepLineFeeds`.
+// Control bytes, DEL, bytes that are not part of well-formed UTF-8 and the
+// three of a byte order mark become "\xNN"; line feeds stay when `keepLineFeeds`.
 std::string printable(std::string_view text, bool keepLineFeeds = false);
 
 }  // namespace dfe_convert
