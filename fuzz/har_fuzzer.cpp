@@ -2,17 +2,20 @@
 // the outline scanner, the entry reader, both calls per entry and every
 // output format, with the plug-in linked in; gzip input is inflated as the
 // program does it. A file the reader refuses must be refused with one
-// message; nothing else may escape.
+// message; nothing else may escape. A file that decodes to a HAR is encoded
+// back, and must come back byte for byte.
 //
 // Every input starts and joins the conversion's worker threads. Under the
 // sanitizer runtime each thread ever started keeps about 200 bytes of its
 // bookkeeping, so a long run's memory grows with the inputs run; replayed
 // inputs keep nothing else, and the plug-in's own targets keep nothing.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "cli/errors.h"
@@ -42,20 +45,46 @@ void checkRefusal(const InputError &error) {
     FUZZ_CHECK(message.find('\n') == std::string_view::npos);
 }
 
-void convert(const InputBytes &input, Format format, Direction direction, unsigned jobs) {
+// Answers whether the run converted the whole input; what it wrote goes
+// to `written` when one is given.
+bool convert(const InputBytes &input, Format format, Direction direction, unsigned jobs,
+             std::string *written = nullptr) {
     Options options;
     options.mode = Mode::Har;
     options.format = format;
     options.direction = direction;
     options.jobs = jobs;
     const HostSession session(kLinkedPlugin, options);
-    Output output(nullDescriptor(), "output");
-    try {
-        runHarMode(options, session, input, output);
-        output.finish();
-    } catch (const InputError &error) {
-        checkRefusal(error);
+    const int descriptor = written != nullptr ? memfd_create("written", MFD_CLOEXEC) : nullDescriptor();
+    FUZZ_CHECK(descriptor >= 0);
+    bool converted = false;
+    {
+        Output output(descriptor, "output");
+        try {
+            runHarMode(options, session, input, output);
+            output.finish();
+            converted = true;
+        } catch (const InputError &error) {
+            checkRefusal(error);
+        }
     }
+    if (written != nullptr) {
+        written->assign(static_cast<std::size_t>(lseek(descriptor, 0, SEEK_END)), '\0');
+        FUZZ_CHECK(pread(descriptor, written->data(), written->size(), 0) == static_cast<ssize_t>(written->size()));
+        close(descriptor);
+    }
+    return converted;
+}
+
+// A recording decoded to a HAR and encoded back is the recording again. A
+// file that holds this host's own marks is one it wrote, not a recording.
+void checkFixedPoint(const InputBytes &input, unsigned jobs) {
+    if (input.bytes().find("_urlencoding") != std::string_view::npos) return;
+    std::string decoded, encoded;
+    if (!convert(input, Format::Har, Direction::Decode, jobs, &decoded)) return;
+    const InputBytes decodedInput(decoded, "fuzz.har", false);
+    FUZZ_CHECK(convert(decodedInput, Format::Har, Direction::Encode, jobs, &encoded));
+    FUZZ_CHECK(encoded == input.bytes());
 }
 
 }  // namespace
@@ -70,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     try {
         // gzip that does not inflate is refused here.
         const InputBytes input(bytes, "fuzz.har", true);
-        convert(input, format, selector & 0x4 ? Direction::Encode : Direction::Decode, selector & 0x8 ? 3 : 1);
+        const unsigned jobs = selector & 0x8 ? 3 : 1;
+        if (format == Format::Har && (selector & 0x4) == 0) checkFixedPoint(input, jobs);
+        else convert(input, format, selector & 0x4 ? Direction::Encode : Direction::Decode, jobs);
     } catch (const InputError &error) {
         checkRefusal(error);
     }

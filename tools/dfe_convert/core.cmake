@@ -31,6 +31,7 @@ add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/text/base64.cpp
   ${DFE_CONVERT_DIR}/text/utf8.cpp
   ${DFE_CONVERT_DIR}/text/charset.cpp
+  ${DFE_CONVERT_DIR}/text/digest.cpp
   ${DFE_CONVERT_DIR}/writing/json_out.cpp
   ${DFE_CONVERT_DIR}/reading/json_position.cpp
   ${DFE_CONVERT_DIR}/reading/har_scanner.cpp

@@ -50,6 +50,7 @@ RunSummary summarize(const ConvertedEntry &c) {
     RunSummary summary;
     summary.entries = 1;
     summary.withoutResponse = c.entry.hasResponse ? 0 : 1;
+    summary.editsNotCarried = c.entry.editsNotCarried;
     summary.addCall(c.result);
     if (c.parametersResult) summary.addCall(*c.parametersResult);
     countList(summary, kRequestHeaders, c, c.requestHeaders);

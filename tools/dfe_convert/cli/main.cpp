@@ -58,6 +58,7 @@ int run(const std::vector<std::string> &arguments) {
     const InputBytes input(options.inputPath, limit, options.mode == Mode::Har);
     Output output(options.outputPath);
     int32_t faults = 0;
+    bool editsLost = false;
     if (options.mode == Mode::Raw) {
         const RawRun raw = runRawMode(options, session, input, output);
         if (!raw.converted) return kExitFaulted;
@@ -66,12 +67,14 @@ int run(const std::vector<std::string> &arguments) {
         const RunSummary summary = runHarMode(options, session, input, output);
         output.finish();
         faults = summary.faultsSeen;
+        editsLost = summary.editsNotCarried != 0;
         if (options.summary || isatty(STDERR_FILENO) == 1)
             std::fprintf(stderr, "dfe-convert: %s\n", summary.line().c_str());
         if (!summary.strictFailure.empty())
             std::fprintf(stderr, "dfe-convert: --strict: %s\n", printable(summary.strictFailure).c_str());
     }
-    return carriesAnyOf(faults, options.strictFaults) ? kExitFaulted : kExitRan;
+    const bool strict = options.strictFaults != 0;
+    return carriesAnyOf(faults, options.strictFaults) || (strict && editsLost) ? kExitFaulted : kExitRan;
 }
 
 }  // namespace

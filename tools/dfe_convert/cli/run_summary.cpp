@@ -30,6 +30,7 @@ void RunSummary::addCall(int32_t result) {
 }
 
 void RunSummary::add(const RunSummary &other) {
+    editsNotCarried += other.editsNotCarried;
     entries += other.entries;
     withoutResponse += other.withoutResponse;
     for (std::size_t i = 0; i < converted.size(); ++i) converted[i] += other.converted[i];

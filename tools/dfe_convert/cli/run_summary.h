@@ -33,6 +33,7 @@ struct RunSummary {
     std::array<std::size_t, kPartCount> converted{};
     std::array<std::size_t, 10> faults{};  // calls carrying each fault bit
     int32_t faultsSeen = 0;
+    std::size_t editsNotCarried = 0;  // each named in a warning
     // What made a --strict run fail: the first entry with a counted fault.
     std::string strictFailure;
 

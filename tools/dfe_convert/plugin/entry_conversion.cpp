@@ -8,14 +8,6 @@
 
 namespace dfe_convert {
 
-const char kRequestHeadersPath[] = "/request/headers";
-const char kRequestCookiesPath[] = "/request/cookies";
-const char kResponseHeadersPath[] = "/response/headers";
-const char kQueryPath[] = "/request/queryString";
-const char kFormPath[] = "/request/postData/params";
-const char kRequestBodyPath[] = "/request/postData/text";
-const char kResponseBodyPath[] = "/response/content/text";
-
 std::string elementPath(const char *listPath, std::size_t i, const char *part) {
     return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
 }

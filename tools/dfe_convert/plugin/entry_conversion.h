@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "reading/har_entry.h"
+#include "reading/har_paths.h"
 #include "plugin/host_session.h"
 
 namespace dfe_convert {
@@ -73,15 +74,6 @@ private:
     bool responseBodyHoldsNul_ = false;
     friend void convertEntry(const HostSession &session, ConvertedEntry &converted);
 };
-
-// The JSON pointers, relative to the entry, of the converted values.
-extern const char kRequestHeadersPath[];
-extern const char kRequestCookiesPath[];
-extern const char kResponseHeadersPath[];
-extern const char kQueryPath[];
-extern const char kFormPath[];
-extern const char kRequestBodyPath[];
-extern const char kResponseBodyPath[];
 
 // The pointer of a list element's "name" or "value".
 std::string elementPath(const char *listPath, std::size_t i, const char *part);

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <tuple>
 
 #include "text/base64.h"
 #include "text/charset.h"
+#include "text/digest.h"
 #include "cli/errors.h"
 #include "cli/input_bytes.h"
 #include "writing/json_out.h"
 #include "reading/json_position.h"
 #include "reading/parameters.h"
+#include "reading/har_paths.h"
 
 namespace dfe_convert {
 namespace {
@@ -189,7 +192,9 @@ void readRequest(const Node &request, HarEntry &entry) {
     const std::string mimeType = optionalText(*postData, "mimeType").value_or("");
     bool recordedParams = false;
     std::vector<NamedBytes> params = readPairs(*postData, "params", &recordedParams, true);
-    if (requestBodyGiven && isFormMimeType(mimeType) && !entry.selective) {
+    // An old recorder wrote "text": "" beside the params of a body that was not empty.
+    const bool recordedInstead = exchange.requestBody.empty() && !params.empty();
+    if (requestBodyGiven && !recordedInstead && isFormMimeType(mimeType) && !entry.selective) {
         entry.formParameters = splitParameters(exchange.requestBody);
         entry.hasForm = entry.formFromText = true;
         entry.recordedForm = std::move(params);
@@ -200,11 +205,18 @@ void readRequest(const Node &request, HarEntry &entry) {
     if (entry.hasForm) readFormCharset(*postData, mimeType, entry);
 }
 
+// A status of another type ("200") is read past, as null, with a word.
+void readStatus(const Node &response, HarEntry &entry) {
+    std::optional<Node> status = response.optionalMember("status");
+    if (!status || status->value().is_null()) return;
+    int64_t number = 0;
+    if (status->value().get_int64().get(number) == simdjson::SUCCESS) entry.status = number;
+    else entry.warnings.push_back("at " + status->pointer() + ": expected an integer, read as null");
+}
+
 void readResponse(const Node &response, HarEntry &entry) {
     Exchange &exchange = entry.exchange;
-    std::optional<Node> status = response.optionalMember("status");
-    int64_t number = 0;
-    if (status && status->value().get_int64().get(number) == simdjson::SUCCESS) entry.status = number;
+    readStatus(response, entry);
     exchange.responseHeaders = readPairs(response, "headers");
     std::optional<Node> content = response.optionalMember("content");
     if (!content) return;
@@ -244,11 +256,26 @@ std::vector<DecodedParameter> readDecodedParameters(const std::optional<Node> &l
     return parameters;
 }
 
+// These lists say what the raw text was decoded from, which an edit is told
+// from; one changed since is not read, with a warning.
+std::vector<DecodedParameter> readDecodedList(const Node &marks, const std::optional<Node> &list, const char *name,
+                                              HarEntry &entry) {
+    std::vector<DecodedParameter> parameters = readDecodedParameters(list);
+    std::optional<Node> digests = marks.optionalMember("digests");
+    std::optional<Node> digest = digests && digests->value().is_object() ? digests->optionalMember(name) : std::nullopt;
+    if (!digest || !digest->value().is_string() || digest->view() == digestOf(parameters)) return parameters;
+    entry.warnings.push_back("at " + list->pointer() +
+                             ": edited, but this list only says what the raw text was decoded from; edit the "
+                             "list under \"request\" instead. Edits of that list are not carried into it");
+    ++entry.editsNotCarried;
+    return {};
+}
+
 void readDecodedLists(const Node &marks, HarEntry &entry) {
-    entry.decodedQuery = readDecodedParameters(marks.optionalMember("queryString"));
+    entry.decodedQuery = readDecodedList(marks, marks.optionalMember("queryString"), "queryString", entry);
     std::optional<Node> postData = marks.optionalMember("postData");
     if (postData && postData->value().is_object())
-        entry.decodedForm = readDecodedParameters(postData->optionalMember("params"));
+        entry.decodedForm = readDecodedList(marks, postData->optionalMember("params"), "postData.params", entry);
 }
 
 // Each recorded element's link to the raw text it was decoded from.
@@ -256,10 +283,12 @@ void linkRecordedLists(const Node &top, HarEntry &entry) {
     bool hasQuery = false;
     const std::string_view query = queryOf(entry.url, &hasQuery);
     if (hasQuery)
-        entry.queryLinks = linkEdits(entry.queryParameters, query, entry.decodedQuery, top.pointer() + "/request/queryString", entry.warnings);
+        entry.queryLinks = linkEdits(entry.queryParameters, query, entry.decodedQuery,
+                                     top.pointer() + "/request/queryString", entry.warnings, entry.editsNotCarried);
     if (!entry.decodedForm.empty())
         entry.formLinks = linkEdits(entry.formParameters, entry.exchange.requestBody, entry.decodedForm,
-                                    top.pointer() + "/request/postData/params", entry.warnings);
+                                    top.pointer() + "/request/postData/params", entry.warnings,
+                                    entry.editsNotCarried);
 }
 
 // What an earlier run of this host wrote into the entry.
@@ -272,7 +301,114 @@ void readOwnMarks(const Node &top, HarEntry &entry) {
     for (const Node &path : converted->elements()) entry.selected.insert(path.text());
     std::optional<Node> encoding = marks->optionalMember("contentEncoding");
     if (encoding && encoding->value().is_string()) entry.recordedContentEncoding = encoding->text();
+    std::optional<Node> postDataEncoding = marks->optionalMember("postDataEncoding");
+    if (postDataEncoding && postDataEncoding->value().is_string())
+        entry.recordedRequestBodyEncoding = postDataEncoding->text();
+    else if (postDataEncoding) entry.recordedRequestBodyEncoding = "";
     readDecodedLists(*marks, entry);
+    std::optional<Node> unlinked = marks->optionalMember("unlinked");
+    if (unlinked && unlinked->value().is_array())
+        for (const Node &path : unlinked->elements()) entry.unlinkedLists.insert(path.text());
+    std::optional<Node> recorded = marks->optionalMember("recorded");
+    object texts;
+    if (!recorded || recorded->value().get_object().get(texts) != simdjson::SUCCESS) return;
+    for (auto [pointer, text] : texts) {
+        std::string_view json, digest;
+        if (text["text"].get_string().get(json) != simdjson::SUCCESS ||
+            text["digest"].get_string().get(digest) != simdjson::SUCCESS)
+            continue;
+        entry.recorded[std::string(pointer)] = {std::string(json), std::string(digest)};
+    }
+}
+
+// The string at `pointer` of the entry as read, when it is one this host converts or rewrites.
+std::string *valueAt(HarEntry &entry, std::string_view pointer) {
+    Exchange &exchange = entry.exchange;
+    if (pointer == kUrlPath) return &entry.url;
+    if (pointer == kRequestBodyPath) return &exchange.requestBody;
+    if (pointer == kResponseBodyPath) return &exchange.responseBody;
+    const std::pair<const char *, std::vector<NamedBytes> *> lists[] = {
+        {kRequestHeadersPath, &exchange.requestHeaders}, {kRequestCookiesPath, &exchange.requestCookies},
+        {kResponseHeadersPath, &exchange.responseHeaders}, {kQueryPath, &entry.queryParameters},
+        {kFormPath, &entry.formParameters}};
+    for (const auto &[path, list] : lists) {
+        const std::string_view prefix(path);
+        if (pointer.substr(0, prefix.size()) != prefix || pointer.size() <= prefix.size() || pointer[prefix.size()] != '/')
+            continue;
+        const std::string_view rest = pointer.substr(prefix.size() + 1);
+        const std::size_t slash = rest.find('/');
+        if (slash == std::string_view::npos || slash == 0) return nullptr;
+        std::size_t index = 0;
+        for (const char c : rest.substr(0, slash)) {
+            if (c < '0' || c > '9' || index > list->size()) return nullptr;
+            index = index * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (index >= list->size()) return nullptr;
+        const std::string_view part = rest.substr(slash + 1);
+        if (part == "name") return &(*list)[index].name;
+        if (part == "value") return &(*list)[index].value;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+// "/request/queryString" of "/request/queryString/2/value".
+std::string listOf(const std::string &pointer) {
+    const std::size_t part = pointer.rfind('/');
+    const std::size_t index = part == 0 || part == std::string::npos ? std::string::npos : pointer.rfind('/', part - 1);
+    return index == std::string::npos ? std::string() : pointer.substr(0, index);
+}
+
+// A value decoding rewrote that nobody has changed since is its recording
+// again; one it rewrote only to keep JSON tools from mangling it is read as
+// its recorded bytes.
+void restoreUnchanged(const Node &top, HarEntry &entry) {
+    for (const auto &[pointer, recorded] : entry.recorded) {
+        std::string *value = valueAt(entry, pointer);
+        if (value == nullptr) continue;
+        const bool converted = entry.selected.count(pointer) != 0;
+        const bool refused = entry.unlinkedLists.count(listOf(pointer)) != 0;
+        if (digestOf(*value) != recorded.digest && refused) {
+            entry.warnings.push_back("at " + top.pointer() + pointer +
+                                     ": edited, but this list was recorded apart from the raw text (it does not "
+                                     "match its parameters), so the edit cannot reach it and is undone; edit the "
+                                     "URL or postData.text instead");
+            ++entry.editsNotCarried;
+        } else if (digestOf(*value) != recorded.digest) {
+            if (!converted && value->find("\xEF\xBF\xBD") != std::string::npos)
+                entry.warnings.push_back("at " + top.pointer() + pointer +
+                                         ": an edited value keeps U+FFFD where the recording had bytes that "
+                                         "are not text; it is sent as U+FFFD");
+            continue;
+        }
+        entry.unchanged.insert(pointer);
+        if (converted) continue;
+        std::optional<std::string> bytes = LoneSurrogates::stringBytes("\"" + recorded.json + "\"");
+        if (bytes) *value = std::move(*bytes);
+    }
+    entry.exchange.searchPath = std::string(queryOf(entry.url));
+}
+
+// An edited form value goes out in the character set the form declares.
+void encodeEditsInCharset(const Node &top, HarEntry &entry) {
+    if (entry.formCharset.empty()) return;
+    for (std::size_t i = 0; i < entry.formLinks.size() && i < entry.formParameters.size(); ++i) {
+        const ParameterLink &link = entry.formLinks[i];
+        NamedBytes &parameter = entry.formParameters[i];
+        for (auto [edited, text, part] : {std::tuple{link.nameEdited, &parameter.name, "name"},
+                                          std::tuple{link.valueEdited, &parameter.value, "value"}}) {
+            if (!edited) continue;
+            std::optional<std::string> bytes = utf8ToCharset(entry.formCharset, *text);
+            if (!bytes) {
+                std::string shown;
+                appendJsonString(shown, *text);
+                top.member("request").member("postData").member("params").elements()[i].member(part).fail(
+                    "the edited " + std::string(part) + " " + shown + " holds a character " + entry.formCharset +
+                    ", the form's charset, cannot hold");
+            }
+            *text = std::move(*bytes);
+        }
+    }
 }
 
 }  // namespace
@@ -295,7 +431,7 @@ element parseEntry(simdjson::dom::parser &parser, std::string_view json, const E
     if (error == simdjson::MEMALLOC) throw std::bad_alloc();
     const std::size_t begin = static_cast<std::size_t>(json.data() - place.text.data());
     throwSyntaxError(place.text, begin, begin + json.size(), *place.sourceName, place.offset,
-                     simdjson::error_message(error), parsed);
+                     simdjson::error_message(error), repaired ? parsed : std::string_view());
 }
 
 HarEntry readHarEntry(const element &value, const EntryPlace &place, bool followMarks) {
@@ -308,7 +444,12 @@ HarEntry readHarEntry(const element &value, const EntryPlace &place, bool follow
     std::optional<Node> response = top.optionalMember("response");
     if (response) readResponse(*response, entry);
     entry.hasResponse = response.has_value();
-    if (entry.selective) linkRecordedLists(top, entry);
+    if (entry.selective) {
+        if (!entry.recorded.empty()) restoreUnchanged(top, entry);
+        linkRecordedLists(top, entry);
+        encodeEditsInCharset(top, entry);
+    }
+    entry.heldLoneSurrogates = place.loneSurrogates != nullptr;
     if (place.loneSurrogates != nullptr)
         for (const std::string &warning : place.loneSurrogates->warnings()) entry.warnings.push_back(warning);
     Exchange &exchange = entry.exchange;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,7 +60,24 @@ struct HarEntry {
     // An entry this host wrote before: only these paths are converted.
     bool selective = false;
     std::set<std::string> selected;
+    // What decoding kept of the strings it rewrote (converted values whose
+    // text changed, text that held bytes a JSON tool cannot keep), by their
+    // pointer in the entry: the recorded JSON text between the quotes, and
+    // the digest of what was written in its place.
+    struct RecordedText {
+        std::string json, digest;
+    };
+    std::map<std::string, RecordedText> recorded;
+    // Those still as decoding wrote them: each is written back as recorded.
+    std::set<std::string> unchanged;
+    // Recorded lists that stand for no parameter of the raw text: their
+    // elements are all in `recorded`, and an edit of one is refused.
+    std::set<std::string> unlinkedLists;
+    // Edits that could not reach the request, each named in a warning.
+    std::size_t editsNotCarried = 0;
     std::optional<std::string> recordedContentEncoding;  // from "_urlencoding"
+    std::optional<std::string> recordedRequestBodyEncoding;
+    bool heldLoneSurrogates = false;  // the entry's text had lone surrogate escapes
     // The parameters decoded from the raw text, and each recorded element's
     // link to them; an edited one is encoded into the raw text.
     std::vector<DecodedParameter> decodedQuery, decodedForm;
@@ -68,6 +86,9 @@ struct HarEntry {
     // content.encoding as the recorder wrote it, before any run of this host.
     std::string originalContentEncoding() const {
         return selective ? recordedContentEncoding.value_or("") : contentEncoding;
+    }
+    std::string originalRequestBodyEncoding() const {
+        return selective ? recordedRequestBodyEncoding.value_or(requestBodyEncoding) : requestBodyEncoding;
     }
 };
 

@@ -147,6 +147,7 @@ std::size_t HarScanner::skipValue(std::size_t at) {
 std::string HarScanner::readKey() {
     skipBlanks();
     if (at_ >= text_.size() || text_[at_] != '"') failSyntax("expected a member name");
+    keyAt_ = at_;
     const std::size_t end = skipString(at_);
     const std::string_view quoted = text_.substr(at_, end - at_);
     // The outline has few names: each is checked whole (escapes, control
@@ -175,7 +176,7 @@ std::string HarScanner::nextKey() {
 HarPiece HarScanner::skippedMember(HarPiece::Kind kind, std::string key) {
     const std::size_t start = at_;
     at_ = skipValue(at_);
-    return {kind, std::move(key), start, text_.substr(start, at_ - start)};
+    return {kind, std::move(key), start, keyAt_, text_.substr(start, at_ - start)};
 }
 
 HarPiece HarScanner::topMember() {
@@ -187,7 +188,7 @@ HarPiece HarScanner::topMember() {
                                        "not valid JSON: unexpected data after the HAR document"));
         }
         state_ = State::Done;
-        return {HarPiece::End, "", at_, {}};
+        return {HarPiece::End, "", at_, 0, {}};
     }
     std::string key = nextKey();
     if (key == "log" && !sawLog_) {
@@ -205,7 +206,7 @@ HarPiece HarScanner::logMember() {
         if (!sawEntries_) failStructure(at_ - 1, "/log", "missing \"entries\"");
         state_ = State::Top;
         firstMember_ = false;
-        return {HarPiece::LogEnd, "", at_, {}};
+        return {HarPiece::LogEnd, "", at_, 0, {}};
     }
     std::string key = nextKey();
     if (key == "entries" && !sawEntries_) {
@@ -213,7 +214,7 @@ HarPiece HarScanner::logMember() {
         if (!take('[')) failStructure(at_, "/log/entries", "expected an array");
         state_ = State::Entries;
         firstMember_ = true;
-        return {HarPiece::EntriesBegin, key, at_, {}};
+        return {HarPiece::EntriesBegin, key, at_, keyAt_, {}};
     }
     return skippedMember(HarPiece::LogMember, std::move(key));
 }
@@ -221,7 +222,7 @@ HarPiece HarScanner::logMember() {
 HarPiece HarScanner::entry() {
     if (take(']')) {
         state_ = State::Log;
-        return {HarPiece::EntriesEnd, "", at_, {}};
+        return {HarPiece::EntriesEnd, "", at_, 0, {}};
     }
     if (!firstMember_ && !take(',')) failSyntax("expected ',' or ']'");
     firstMember_ = false;
@@ -234,7 +235,7 @@ HarPiece HarScanner::entry() {
     }
     at_ = skipValue(start);
     ++entryIndex_;
-    return {HarPiece::Entry, "", start, text_.substr(start, at_ - start)};
+    return {HarPiece::Entry, "", start, 0, text_.substr(start, at_ - start)};
 }
 
 HarPiece HarScanner::next() {
@@ -242,15 +243,11 @@ HarPiece HarScanner::next() {
         case State::Start:
             skipByteOrderMark();
             skipBlanks();
-            if (at_ < text_.size() && text_[at_] != '{' && text_[at_] != '[' &&
-                text_[at_] != '"')
-                failSyntax("expected '{'");
+            if (at_ == text_.size()) throw InputError(name_ + ": the file is empty");
+            if (text_[at_] != '{' && text_[at_] != '[' && text_[at_] != '"') failSyntax("expected '{'");
             if (!take('{')) {
-                if (at_ < text_.size()) {
-                    skipValue(at_);  // a syntax error of its own comes first
-                    failStructure(at_, "/", "expected an object");
-                }
-                failSyntax("unexpected end of input");
+                skipValue(at_);  // a syntax error of its own comes first
+                failStructure(at_, "/", "expected an object");
             }
             state_ = State::Top;
             return topMember();
@@ -261,7 +258,7 @@ HarPiece HarScanner::next() {
         case State::Entries: return entry();
         case State::Done: break;
     }
-    return {HarPiece::End, "", at_, {}};
+    return {HarPiece::End, "", at_, 0, {}};
 }
 
 }  // namespace dfe_convert

@@ -15,6 +15,7 @@ struct HarPiece {
     Kind kind;
     std::string key;         // TopMember, LogMember
     std::size_t offset = 0;  // of the value in the text
+    std::size_t keyOffset = 0;  // TopMember, LogMember, EntriesBegin: of the member's name
     std::string_view value;  // TopMember, LogMember, Entry: the JSON text
 };
 
@@ -24,7 +25,8 @@ public:
     HarScanner(std::string_view text, const std::string &name);
 
     // The next piece, in document order. Throws InputError naming the file
-    // and the position of a malformed outline or data after the document.
+    // and the position of a malformed outline or data after the document,
+    // or only the file when it holds nothing but blanks.
     HarPiece next();
 
 
@@ -50,6 +52,7 @@ private:
     std::string_view text_;
     const std::string &name_;
     std::size_t at_ = 0;
+    std::size_t keyAt_ = 0;  // of the last member name read
     State state_ = State::Start;
     bool sawLog_ = false;
     bool sawEntries_ = false;

@@ -95,6 +95,21 @@ std::optional<LoneSurrogates> LoneSurrogates::replaceIn(std::string_view json) {
     return LoneSurrogates(std::move(text), base);
 }
 
+std::optional<std::string> LoneSurrogates::stringBytes(std::string_view token) {
+    const std::optional<LoneSurrogates> repaired = replaceIn(token);
+    const simdjson::padded_string plain = repaired ? simdjson::padded_string() : simdjson::padded_string(token);
+    simdjson::dom::parser parser;
+    std::string_view decoded;
+    if (parser.parse(repaired ? repaired->text() : plain).get_string().get(decoded) != simdjson::SUCCESS)
+        return std::nullopt;
+    if (!repaired) return std::string(decoded);
+    return std::string(repaired->restore(decoded, ""));
+}
+
+bool LoneSurrogates::heldIn(std::string_view json) {
+    return json.find("\\u") != std::string_view::npos && replaceIn(json).has_value();
+}
+
 std::string_view LoneSurrogates::restore(std::string_view decoded, const std::string &pointer) const {
     const auto markerAt = [&](std::size_t at) -> long {
         const char32_t code = threeByteAt(decoded, at);

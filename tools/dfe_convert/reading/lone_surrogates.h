@@ -23,6 +23,12 @@ public:
     // surrogate escape or uses every private-use block itself.
     static std::optional<LoneSurrogates> replaceIn(std::string_view json);
 
+    // The bytes the JSON string `token` (its quotes included) stands for,
+    // lone surrogate escapes as theirs; nothing when it is not a string.
+    static std::optional<std::string> stringBytes(std::string_view token);
+    // Whether JSON text holds a lone surrogate escape.
+    static bool heldIn(std::string_view json);
+
     const simdjson::padded_string &text() const { return text_; }
 
     // `decoded`, a string the parser read from text(), with \udc80..\udcff

@@ -1,6 +1,7 @@
 #include "reading/parameter_links.h"
 
 #include "reading/parameters.h"
+#include "text/digest.h"
 
 namespace dfe_convert {
 
@@ -13,14 +14,22 @@ bool standsFor(std::string_view recorded, const ParameterText &text) {
 
 std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                                      const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     std::vector<std::string> &warnings) {
+                                     std::vector<std::string> &warnings, std::size_t &editsNotCarried) {
     std::vector<ParameterLink> links(recorded.size());
     const std::vector<ParameterSpan> spans = splitParameterSpans(rawText);
     if (spans.size() != decoded.size()) {
-        if (!decoded.empty())
-            warnings.push_back("at " + listPointer +
-                               ": the raw text no longer has the parameters it was decoded from; "
-                               "edits of this list are not carried into it");
+        for (const DecodedParameter &parameter : decoded) {
+            const int i = parameter.recordedIndex;
+            if (i < 0 || static_cast<std::size_t>(i) >= recorded.size()) continue;
+            const NamedBytes &element = recorded[static_cast<std::size_t>(i)];
+            if (element.name == parameter.name &&
+                standsFor(element.value, {parameter.value, parameter.value, parameter.valueTruncated}))
+                continue;
+            warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
+                               ": edited, but the raw text no longer has the parameters it was decoded from; "
+                               "the edit is not carried into it");
+            ++editsNotCarried;
+        }
         return links;
     }
     for (std::size_t j = 0; j < decoded.size(); ++j) {
@@ -33,6 +42,20 @@ std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, st
                                       {spans[j].value(rawText), decoded[j].value, decoded[j].valueTruncated});
     }
     return links;
+}
+
+std::string digestOf(const std::vector<DecodedParameter> &decoded) {
+    std::string text;
+    for (const DecodedParameter &parameter : decoded) {
+        text += parameter.name;
+        text += '\0';
+        text += parameter.value;
+        text += '\0';
+        text += parameter.valueTruncated ? 't' : 'f';
+        text += std::to_string(parameter.recordedIndex);
+        text += '\0';
+    }
+    return dfe_convert::digestOf(text);
 }
 
 }  // namespace dfe_convert

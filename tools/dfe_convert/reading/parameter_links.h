@@ -41,11 +41,15 @@ struct DecodedParameter {
 };
 
 // The links of a recorded list this host decoded to the raw text as it is
-// now. Answers none, with a warning, when the raw text no longer has the
-// parameters it was decoded from (the user edited the URL or body so).
+// now. Answers none when the raw text no longer has the parameters it was
+// decoded from (the user edited the URL or body so), with a warning when an
+// element of the list was edited too.
 std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                                      const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     std::vector<std::string> &warnings);
+                                     std::vector<std::string> &warnings, std::size_t &editsNotCarried);
+
+// The digest of such a list as "_urlencoding" holds it: an edit of it is told from it.
+std::string digestOf(const std::vector<DecodedParameter> &decoded);
 
 }  // namespace dfe_convert
 

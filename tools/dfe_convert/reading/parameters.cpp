@@ -30,6 +30,24 @@ std::vector<NamedBytes> splitParameters(std::string_view text) {
     return pairs;
 }
 
+bool usesPlusForBlanks(std::string_view text) {
+    return text.find('+') != std::string_view::npos && text.find("%20") == std::string_view::npos;
+}
+
+std::string withPlusForBlanks(std::string_view encoded) {
+    std::string text;
+    text.reserve(encoded.size());
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded.compare(i, 3, "%20") == 0) {
+            text += '+';
+            i += 2;
+        } else {
+            text += encoded[i];
+        }
+    }
+    return text;
+}
+
 bool isFormMimeType(std::string_view mimeType) {
     static const std::string_view kForm = "application/x-www-form-urlencoded";
     std::size_t i = 0;

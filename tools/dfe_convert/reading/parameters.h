@@ -31,6 +31,11 @@ struct ParameterSpan {
 std::vector<ParameterSpan> splitParameterSpans(std::string_view text);
 std::vector<NamedBytes> splitParameters(std::string_view text);
 
+// Whether form text writes a blank as '+' rather than "%20", and encoded
+// text in that style.
+bool usesPlusForBlanks(std::string_view text);
+std::string withPlusForBlanks(std::string_view encoded);
+
 // Whether a mimeType names a form body ("application/x-www-form-urlencoded",
 // in any case, parameters such as "; charset=UTF-8" allowed).
 bool isFormMimeType(std::string_view mimeType);

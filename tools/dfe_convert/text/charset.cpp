@@ -27,6 +27,24 @@ std::optional<std::string> CharsetText::toUtf8(std::string_view bytes) {
     return out;
 }
 
+std::optional<std::string> utf8ToCharset(const std::string &charset, std::string_view text) {
+    const iconv_t converter = iconv_open(charset.c_str(), "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    // Four bytes a UTF-8 byte and room for a closing shift sequence hold
+    // any character set's text.
+    std::string out(text.size() * 4 + 16, '\0');
+    char *in = const_cast<char *>(text.data());
+    std::size_t inLeft = text.size();
+    char *next = out.data();
+    std::size_t outLeft = out.size();
+    const bool done = iconv(converter, &in, &inLeft, &next, &outLeft) != static_cast<std::size_t>(-1) &&
+                      iconv(converter, nullptr, nullptr, &next, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!done) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 bool isUtf8Name(std::string_view charset) {
     std::string name;
     for (char c : charset)

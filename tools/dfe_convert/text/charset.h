@@ -27,6 +27,10 @@ private:
     iconv_t converter_;
 };
 
+// UTF-8 `text` as bytes in the named character set; nothing when the set is
+// unknown or cannot hold one of its characters.
+std::optional<std::string> utf8ToCharset(const std::string &charset, std::string_view text);
+
 // Whether a charset name is UTF-8 ("UTF-8", "utf8", in any case).
 bool isUtf8Name(std::string_view charset);
 

@@ -31,6 +31,22 @@ std::size_t utf8SequenceLength(std::string_view bytes, std::size_t i) {
     return length;
 }
 
+std::string withReplacements(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            text += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            text.append(bytes, i, length);
+            i += length;
+        }
+    }
+    return text;
+}
+
 // simdjson checks the same rules, many bytes at a time: every value and body
 // written goes through here.
 bool isValidUtf8(std::string_view bytes) { return simdjson::validate_utf8(bytes.data(), bytes.size()); }

@@ -12,6 +12,9 @@
 #include "cli/errors.h"
 #include "reading/parameters.h"
 #include "text/base64.h"
+#include "text/charset.h"
+#include "text/digest.h"
+#include "reading/lone_surrogates.h"
 #include "text/utf8.h"
 #include "writing/json_out.h"
 #include "writing/json_splice.h"
@@ -74,12 +77,39 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
+// The recorded JSON text of each string decoding rewrote, with the digest
+// of what it wrote: written sorted by pointer, as the paths are.
+class RecordedTexts {
+public:
+    void add(std::string pointer, std::string_view json, std::string digest) {
+        texts_.push_back({std::move(pointer), std::string(json), std::move(digest)});
+    }
+    bool empty() const { return texts_.empty(); }
+    bool has(const std::string &pointer) const {
+        return std::any_of(texts_.begin(), texts_.end(), [&](const Text &text) { return text.pointer == pointer; });
+    }
+    void write(JsonOut &json) {
+        std::sort(texts_.begin(), texts_.end(), [](const Text &a, const Text &b) { return a.pointer < b.pointer; });
+        json.beginObject();
+        for (const Text &text : texts_)
+            json.key(text.pointer).beginObject().key("text").string(text.json).key("digest").string(text.digest).endObject();
+        json.endObject();
+    }
+
+private:
+    struct Text {
+        std::string pointer, json, digest;
+    };
+    std::vector<Text> texts_;
+};
+
 // What a recorded list's element i takes from the conversion: the element
 // of `converted` it stands for, or, for its name or value, its text as sent.
 struct ListSource {
     const ListResult *converted = nullptr;
     bool identity = true;      // element i is element i of `converted`
     std::vector<int> element;  // else per recorded element; -1: nothing
+    bool unlinked = false;     // decoding: a list split from raw text that stands for none of it
     // Encoding a document this host decoded: the raw text and each element's
     // link to it, to give back the text as sent of what was not edited.
     std::string_view rawText;
@@ -125,6 +155,18 @@ private:
                          const ListSource *params);
     void removeMember(Span member);
     void replaceString(Span span, std::string_view text) { appendJsonString(splice_.replace(span.begin, span.end), text); }
+    // `pointer()` names the string in the entry; called only when needed.
+    template <typename Pointer>
+    void writeString(Span span, std::string_view text, const Pointer &pointer);
+    template <typename Pointer>
+    bool restores(Span span, const Pointer &pointer);
+    template <typename Pointer>
+    void writeAsText(Span span, const Pointer &pointer, bool inForm);
+    template <typename Pointer>
+    void writeEdited(Span span, std::string_view encoded, const Pointer &pointer);
+    template <typename Pointer>
+    void keepRecorded(Span span, const Pointer &pointer);
+    bool anyRestored() const { return !c_.decoding && !c_.entry.unchanged.empty(); }
     void writeMarks(JsonOut &json, const char *conversion);
     void placeMarks(std::string_view layout, const char *conversion);
 
@@ -139,6 +181,7 @@ private:
     bool urlEdited_ = false, bodyEdited_ = false;
     PathList converted_, truncated_;
     PathList notText_;  // converted into bytes a HAR string cannot hold
+    RecordedTexts recorded_;
 };
 
 std::string_view EntryWriter::tokenOf(od::value &value) {
@@ -221,15 +264,70 @@ bool EntryWriter::replaces(const Outcome &outcome, std::string_view list, std::s
     return true;
 }
 
+// Writes `text` in place of the string at `span`. Decoding keeps the
+// recorded JSON text where the two differ, for encoding to give back.
+template <typename Pointer>
+void EntryWriter::writeString(Span span, std::string_view text, const Pointer &pointer) {
+    std::string &out = splice_.replace(span.begin, span.end);
+    const std::size_t start = out.size();
+    appendJsonString(out, text);
+    if (!c_.decoding) return;
+    const std::string_view recorded = splice_.input().substr(span.begin, span.end - span.begin);
+    if (std::string_view(out).substr(start) != recorded)
+        recorded_.add(pointer(), recorded.substr(1, recorded.size() - 2), digestOf(text));
+}
+
+// Encoding: a string decoding rewrote and nobody has changed since goes
+// back as it was recorded, escapes and all.
+template <typename Pointer>
+bool EntryWriter::restores(Span span, const Pointer &pointer) {
+    if (!anyRestored()) return false;
+    const std::string at = pointer();
+    if (c_.entry.unchanged.count(at) == 0) return false;
+    std::string &out = splice_.replace(span.begin, span.end);
+    out += '"';
+    out += c_.entry.recorded.at(at).json;
+    out += '"';
+    return true;
+}
+
+// Decoding: bytes that are not UTF-8, which recorders write as lone
+// surrogate escapes and JSON tools turn into U+FFFD on the way through, are
+// written as text: in the form's charset when it declares one, else with
+// U+FFFD for each such byte. The recording is kept beside it.
+template <typename Pointer>
+void EntryWriter::writeAsText(Span span, const Pointer &pointer, bool inForm) {
+    const std::string_view token = splice_.input().substr(span.begin, span.end - span.begin);
+    if (!c_.decoding || !c_.entry.heldLoneSurrogates || !LoneSurrogates::heldIn(token)) return;
+    const std::optional<std::string> bytes = LoneSurrogates::stringBytes(token);
+    if (!bytes) return;
+    std::optional<std::string> text;
+    if (inForm && !c_.entry.formCharset.empty()) text = CharsetText(c_.entry.formCharset).toUtf8(*bytes);
+    writeString(span, text ? *text : withReplacements(*bytes), pointer);
+}
+
+// Decoding: a string left as it was, kept in "recorded" all the same, so
+// that encoding can tell an edit of it.
+template <typename Pointer>
+void EntryWriter::keepRecorded(Span span, const Pointer &pointer) {
+    const std::string_view token = splice_.input().substr(span.begin, span.end - span.begin);
+    if (recorded_.has(pointer())) return;
+    const std::optional<std::string> bytes = LoneSurrogates::stringBytes(token);
+    if (bytes) recorded_.add(pointer(), token.substr(1, token.size() - 2), digestOf(*bytes));
+}
+
+// Encoding: an edited value in the style of its recording where that is
+// plain: '+' for blanks when the recorded text had '+' and no "%20".
+template <typename Pointer>
+void EntryWriter::writeEdited(Span span, std::string_view encoded, const Pointer &pointer) {
+    if (c_.entry.recorded.empty()) return replaceString(span, encoded);
+    const auto recorded = c_.entry.recorded.find(pointer());
+    if (recorded == c_.entry.recorded.end() || !usesPlusForBlanks(recorded->second.json))
+        return replaceString(span, encoded);
+    replaceString(span, withPlusForBlanks(encoded));
+}
+
 void EntryWriter::writeElement(od::value &value, const ListSource &source, const char *path, std::size_t i) {
-    const int element = elementOf(source, i);
-    if (element < 0) return;
-    const auto j = static_cast<std::size_t>(element);
-    const ListResult &list = *source.converted;
-    const ParameterLink *link =
-        source.links != nullptr && i < source.links->size() ? &(*source.links)[i] : nullptr;
-    const bool restores = link != nullptr && link->split >= 0 &&
-                          static_cast<std::size_t>(link->split) < source.rawSpans.size();
     std::optional<Span> name, value_;
     forEachMember(value, [&](std::string_view key, Span, od::value &member) {
         if (key == "name" || key == "value") {
@@ -239,6 +337,28 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
             (key == "name" ? name : value_) = stringSpan(member);
         }
     });
+    const int element = elementOf(source, i);
+    const bool inForm = path == kFormPath;
+    const auto pointerOf = [&](const char *part) { return [=] { return elementPath(path, i, part); }; };
+    if (element < 0) {
+        // Linked to nothing converted: only what keeps its bytes safe changes.
+        if (!c_.decoding && !anyRestored()) return;
+        std::pair<std::optional<Span>, const char *> spans[2] = {{name, "name"}, {value_, "value"}};
+        if (name && value_ && value_->begin < name->begin) std::swap(spans[0], spans[1]);
+        for (const auto &[span, part] : spans) {
+            if (!span) continue;
+            if (restores(*span, pointerOf(part))) continue;
+            if (c_.entry.heldLoneSurrogates) writeAsText(*span, pointerOf(part), inForm);
+            if (source.unlinked) keepRecorded(*span, pointerOf(part));
+        }
+        return;
+    }
+    const auto j = static_cast<std::size_t>(element);
+    const ListResult &list = *source.converted;
+    const ParameterLink *link =
+        source.links != nullptr && i < source.links->size() ? &(*source.links)[i] : nullptr;
+    const bool restoresSent = link != nullptr && link->split >= 0 &&
+                              static_cast<std::size_t>(link->split) < source.rawSpans.size();
     // The element's name and value, in the order they were recorded.
     struct Part {
         std::optional<Span> span;
@@ -250,14 +370,21 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
                      {value_, "value", c_.valueOf(list, j), link != nullptr && link->valueEdited}};
     if (name && value_ && value_->begin < name->begin) std::swap(parts[0], parts[1]);
     for (const Part &part : parts) {
-        if (!part.span || !replaces(part.outcome, path, i, part.name)) continue;
-        // Encoding back a value this host decoded and the user left alone:
-        // the text as sent, which its encoding need not be.
-        if (restores && !part.edited) {
+        if (!part.span) continue;
+        if (anyRestored() && restores(*part.span, pointerOf(part.name))) continue;
+        if (!replaces(part.outcome, path, i, part.name)) {
+            if (c_.entry.heldLoneSurrogates) writeAsText(*part.span, pointerOf(part.name), inForm);
+            continue;
+        }
+        if (c_.decoding) {
+            writeString(*part.span, part.outcome.bytes, pointerOf(part.name));
+        } else if (restoresSent && !part.edited) {
+            // A parameter the user left alone: the text as sent, which its
+            // encoding need not be.
             const ParameterSpan &raw = source.rawSpans[static_cast<std::size_t>(link->split)];
             replaceString(*part.span, part.name[0] == 'n' ? raw.name(source.rawText) : raw.value(source.rawText));
         } else {
-            replaceString(*part.span, part.outcome.bytes);
+            writeEdited(*part.span, part.outcome.bytes, pointerOf(part.name));
         }
     }
 }
@@ -278,40 +405,53 @@ void EntryWriter::writeList(od::value &value, const ListSource &source, const ch
 
 // postData or content: the text replaced when it converted, as base64 when
 // the recorder wrote it so or the bytes are not UTF-8; "encoding" added or
-// taken away only where that changes.
+// taken away only where that changes. Encoding a text decoding rewrote and
+// nobody has changed since gives back the recorded text and its encoding.
 void EntryWriter::writeBodyHolder(od::value &holder, const Outcome &outcome, const char *path,
                                   bool base64Recorded, const ListSource *params) {
     const bool replaced = outcome.converted && !outcome.truncated;
     if (outcome.truncated) truncated_.add(path);
     if (replaced) converted_.add(path);
-    const bool asBase64 = replaced && (base64Recorded || !isValidUtf8(outcome.bytes));
+    const auto pointer = [path] { return std::string(path); };
     const std::string_view input = splice_.input();
+    bool restored = false;
+    bool asBase64 = replaced && (base64Recorded || !isValidUtf8(outcome.bytes));
     bool sawEncoding = false;
     std::optional<std::size_t> afterText;  // in the output
     std::string encodingMember;            // laid out as the text member is
     forEachMember(holder, [&](std::string_view key, Span keySpan, od::value &member) {
         if (key == "text") {
             const Span text = valueSpan(member);
-            if (!replaced) {
+            if (restores(text, pointer)) {
+                restored = true;
+                asBase64 = base64Recorded;
+            } else if (!replaced) {
                 if (params != nullptr && bodyEdited_) replaceString(text, editedBody_);
+                else if (c_.entry.heldLoneSurrogates) writeAsText(text, pointer, false);
                 return;
-            }
-            std::string &out = splice_.replace(text.begin, text.end);
-            if (!asBase64) {
-                appendJsonString(out, outcome.bytes);
+            } else if (!asBase64) {
+                if (c_.decoding) writeString(text, outcome.bytes, pointer);
+                else writeEdited(text, outcome.bytes, pointer);
                 return;
+            } else {
+                std::string &out = splice_.replace(text.begin, text.end);
+                const std::size_t start = out.size();
+                out += '"';
+                appendBase64(out, outcome.bytes);
+                out += '"';
+                const std::string_view recorded = input.substr(text.begin, text.end - text.begin);
+                if (c_.decoding && std::string_view(out).substr(start) != recorded)
+                    recorded_.add(path, recorded.substr(1, recorded.size() - 2), digestOf(outcome.bytes));
             }
-            out += '"';
-            appendBase64(out, outcome.bytes);
-            out += '"';
-            afterText = out.size();
+            if (!asBase64) return;
+            afterText = out_.size();
             std::size_t blanks = keySpan.begin;
             while (blanks > 0 && isJsonBlank(input[blanks - 1])) --blanks;
             encodingMember = ',';
             if (blanks == keySpan.begin) encodingMember += ' ';
             else encodingMember.append(input, blanks, keySpan.begin - blanks);
             encodingMember += "\"encoding\": \"base64\"";
-        } else if (key == "encoding" && replaced) {
+        } else if (key == "encoding" && (replaced || restored)) {
             sawEncoding = true;
             const Span value = valueSpan(member);
             const bool isBase64 = input.substr(value.begin, value.end - value.begin) == "\"base64\"";
@@ -344,7 +484,11 @@ void EntryWriter::removeMember(Span member) {
 void EntryWriter::writeRequest(od::value &request) {
     forEachMember(request, [&](std::string_view key, Span, od::value &value) {
         if (key == "url") {
-            if (urlEdited_) replaceString(stringSpan(value), editedUrl_);
+            const Span url = stringSpan(value);
+            const auto pointer = [] { return std::string(kUrlPath); };
+            if (restores(url, pointer)) return;
+            if (urlEdited_) replaceString(url, editedUrl_);
+            else if (c_.entry.heldLoneSurrogates) writeAsText(url, pointer, false);
         } else if (key == "headers") {
             writeList(value, identitySource(c_.requestHeaders), kRequestHeadersPath);
         } else if (key == "cookies") {
@@ -353,7 +497,7 @@ void EntryWriter::writeRequest(od::value &request) {
             writeList(value, query_, kQueryPath);
         } else if (key == "postData") {
             writeBodyHolder(value, c_.requestBody(), kRequestBodyPath,
-                            c_.entry.requestBodyEncoding == "base64", &form_);
+                            c_.entry.originalRequestBodyEncoding() == "base64", &form_);
         }
     });
 }
@@ -376,14 +520,19 @@ void EntryWriter::prepareLists() {
     query_ = identitySource(c_.query);
     form_ = identitySource(c_.form);
     if (c_.decoding) {
+        const auto unlinked = [](const RecordedLinks &links) {
+            return std::all_of(links.split.begin(), links.split.end(), [](int j) { return j < 0; });
+        };
         if (entry.queryFromUrl) {
             queryLinks_ = linkRecorded(entry.recordedQuery, c_, c_.query);
             query_.identity = false;
+            query_.unlinked = !entry.recordedQuery.empty() && unlinked(queryLinks_);
             if (queryLinks_.asSent) query_.element = queryLinks_.split;
         }
         if (entry.formFromText) {
             formLinks_ = linkRecorded(entry.recordedForm, c_, c_.form);
             form_.identity = false;
+            form_.unlinked = !entry.recordedForm.empty() && unlinked(formLinks_);
             if (formLinks_.asSent) form_.element = formLinks_.split;
         }
         return;
@@ -427,18 +576,40 @@ void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
     json.key("contentEncoding");
     if (recorded.empty()) json.null();
     else json.string(recorded);
+    const std::string postDataEncoding = entry.originalRequestBodyEncoding();
+    json.key("postDataEncoding");
+    if (postDataEncoding.empty()) json.null();
+    else json.string(postDataEncoding);
+    // The recorded text of each string written otherwise than recorded,
+    // given back when encoding finds it unchanged.
+    if (!recorded_.empty()) recorded_.write(json.key("recorded"));
     // The parameters as the raw text sends them, decoded, each with the
     // recorded element that stands for it: what an edit is told from.
-    if (c_.decoding && entry.queryFromUrl) {
-        const std::vector<int> recordedIndex = recordedIndexOf(queryLinks_, c_.query.size());
+    if (!c_.decoding) return (void)json.endObject();
+    const std::vector<int> queryIndex = recordedIndexOf(queryLinks_, c_.query.size());
+    const std::vector<int> formIndex = recordedIndexOf(formLinks_, c_.form.size());
+    if (entry.queryFromUrl) {
         json.key("queryString");
-        writePairs(json, c_, c_.query, &recordedIndex);
+        writePairs(json, c_, c_.query, &queryIndex);
     }
-    if (c_.decoding && entry.formFromText) {
-        const std::vector<int> recordedIndex = recordedIndexOf(formLinks_, c_.form.size());
+    if (entry.formFromText) {
         json.key("postData").beginObject().key("params");
-        writePairs(json, c_, c_.form, &recordedIndex);
+        writePairs(json, c_, c_.form, &formIndex);
         json.endObject();
+    }
+    // Whether those two lists are still as written here.
+    if (entry.queryFromUrl || entry.formFromText) {
+        json.key("digests").beginObject();
+        if (entry.queryFromUrl) json.key("queryString").string(digestOf(decodedParametersOf(c_, c_.query, queryIndex)));
+        if (entry.formFromText)
+            json.key("postData.params").string(digestOf(decodedParametersOf(c_, c_.form, formIndex)));
+        json.endObject();
+    }
+    if (query_.unlinked || form_.unlinked) {
+        json.key("unlinked").beginArray();
+        if (query_.unlinked) json.string(kQueryPath);
+        if (form_.unlinked) json.string(kFormPath);
+        json.endArray();
     }
     json.endObject();
 }
@@ -469,9 +640,12 @@ void EntryWriter::write(od::object &entry, const char *conversion) {
         // Written anew at the end, where it says what this run converted.
         else if (key == "_urlencoding") removeMember({keySpan.begin, valueSpan(value).end});
     });
+    // An entry encoded back from its decoding is the recording again: the
+    // marks decoding wrote have done their work.
+    const bool restored = !c_.decoding && c_.entry.selective;
     const std::string_view input = splice_.input();
     const std::size_t layoutEnd = firstKey.value_or(1);
-    placeMarks(input.substr(1, layoutEnd - 1), conversion);
+    if (!restored) placeMarks(input.substr(1, layoutEnd - 1), conversion);
     splice_.finish();
 }
 

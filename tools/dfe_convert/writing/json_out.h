@@ -55,6 +55,20 @@ private:
     std::vector<bool> empty_;  // per open container: nothing written yet
 };
 
+// Appends to `out` the member `name` and the value `write` gives a writer
+// for, laid out as `layout` (the blanks before another member of the same
+// object) lays out that member: one line per value when the layout breaks
+// lines, else all on one line.
+template <typename Write>
+void appendMemberLaidOut(std::string &out, std::string_view layout, std::string_view name, Write &&write) {
+    const std::size_t lastLine = layout.rfind('\n');
+    const bool indented = lastLine != std::string_view::npos;
+    const int depth = indented ? static_cast<int>((layout.size() - lastLine - 1) / 2) : 0;
+    JsonOut json(out, indented ? 2 : 0, depth);
+    json.key(name);
+    write(json);
+}
+
 // Appends `text` as a quoted JSON string.
 void appendJsonString(std::string &out, std::string_view text);
 

@@ -6,6 +6,12 @@ namespace dfe_convert {
 
 bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+std::string_view blanksBefore(std::string_view text, std::size_t at) {
+    std::size_t begin = at;
+    while (begin > 0 && isJsonBlank(text[begin - 1])) --begin;
+    return text.substr(begin, at - begin);
+}
+
 std::string &JsonSplice::replace(std::size_t begin, std::size_t end) {
     if (begin < copied_ || end < begin || end > input_.size())
         throw std::logic_error("JSON spans replaced out of order");

@@ -36,6 +36,9 @@ private:
 
 bool isJsonBlank(char c);
 
+// The blanks that end right before text[at].
+std::string_view blanksBefore(std::string_view text, std::size_t at);
+
 }  // namespace dfe_convert
 
 #endif

@@ -50,6 +50,20 @@ std::vector<int> recordedIndexOf(const RecordedLinks &links, std::size_t splitCo
     return recordedIndex;
 }
 
+std::vector<DecodedParameter> decodedParametersOf(const ConvertedEntry &c, const ListResult &split,
+                                                  const std::vector<int> &recordedIndex) {
+    std::vector<DecodedParameter> parameters(split.size());
+    for (std::size_t j = 0; j < split.size(); ++j) {
+        const Outcome name = c.nameOf(split, j), value = c.valueOf(split, j);
+        DecodedParameter &parameter = parameters[j];
+        parameter.name = name.converted ? name.bytes : split.input(j).name;
+        parameter.value = value.converted ? value.bytes : split.input(j).value;
+        parameter.valueTruncated = value.truncated;
+        parameter.recordedIndex = j < recordedIndex.size() ? recordedIndex[j] : -1;
+    }
+    return parameters;
+}
+
 bool withEdits(std::string_view rawText, const std::vector<ParameterLink> &links, const ListResult &encoded,
                std::string &out) {
     const std::vector<ParameterSpan> spans = splitParameterSpans(rawText);
@@ -65,6 +79,11 @@ bool withEdits(std::string_view rawText, const std::vector<ParameterLink> &links
     }
     out.clear();
     if (!any) return false;
+    // An edit is written as the rest of the text is: '+' for blanks where it does so.
+    const bool plus = usesPlusForBlanks(rawText);
+    const auto styled = [plus](std::string_view encoded) {
+        return plus ? withPlusForBlanks(encoded) : std::string(encoded);
+    };
     std::size_t copied = 0;
     for (std::size_t j = 0; j < spans.size(); ++j) {
         if (editOf[j] < 0) continue;
@@ -76,11 +95,11 @@ bool withEdits(std::string_view rawText, const std::vector<ParameterLink> &links
         const bool name = links[i].nameEdited && (typed.name.empty() || pair.name.data != nullptr);
         const bool value = links[i].valueEdited && (typed.value.empty() || pair.valueConverted != 0);
         out.append(rawText, copied, span.begin - copied);
-        if (name) out += viewOf(pair.name);
+        if (name) out += styled(viewOf(pair.name));
         else out += span.name(rawText);
         if (value) {
             out += '=';
-            out += viewOf(pair.value);
+            out += styled(viewOf(pair.value));
         } else if (span.equals != std::string_view::npos) {
             out.append(rawText, span.equals, span.end - span.equals);
         }
