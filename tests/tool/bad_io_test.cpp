@@ -13,6 +13,7 @@ namespace {
 using namespace har_test;
 
 const std::string kRecording = fixture("chromium-visit.har");
+const std::string kBom = "\xEF\xBB\xBF";
 
 void expectOneLine(const ProcessResult &run, const std::string &line) {
     EXPECT_EQ(run.exitStatus, 2);
@@ -104,6 +105,43 @@ TEST(MalformedHar, AJsonpWrapperGetsAHint) {
     EXPECT_EQ(run.err.substr(run.err.size() - hint.size()), hint);
 }
 
+TEST(MalformedHar, AJsonpWrapperAfterAByteOrderMarkGetsTheHintToo) {
+    TempDir dir;
+    const std::string path = dir.write("wrapped.har", kBom + "onInputData(" + readFile(kRecording) + ");\n");
+    const ProcessResult run = runHost({"har", path});
+    expectOneLineStartingWith(run, "dfe-convert: " + path + ":1:4: not valid JSON: ");
+    const std::string hint = "; hint: the file looks JSONP-wrapped (onInputData(...)); remove the wrapper\n";
+    ASSERT_GE(run.err.size(), hint.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - hint.size()), hint);
+}
+
+// --- A file with nothing in it ---
+
+struct NothingIn {
+    const char *name;
+    std::string text;
+};
+
+void PrintTo(const NothingIn &c, std::ostream *os) { *os << c.name; }
+
+class EmptyFile : public testing::TestWithParam<NothingIn> {};
+
+TEST_P(EmptyFile, SaysSoInOneLine) {
+    TempDir dir;
+    const std::string path = dir.write("empty.har", GetParam().text);
+    expectOneLine(runHost({"har", path}), "dfe-convert: " + path + ": the file is empty");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EmptyFile,
+                         testing::Values(NothingIn{"no_bytes", ""}, NothingIn{"blanks", " \n\t\r\n"},
+                                         NothingIn{"byte_order_mark", kBom},
+                                         NothingIn{"byte_order_mark_and_blanks", kBom + "\r\n  "}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EmptyFileStdin, IsNamedStdin) {
+    expectOneLine(runHost({"har", "-"}, ""), "dfe-convert: stdin: the file is empty");
+}
+
 TEST(MalformedHar, AMissingFileIsOneLine) {
     expectOneLine(runHost({"har", "/nonexistent/x.har"}),
                   "dfe-convert: /nonexistent/x.har: No such file or directory");
@@ -169,6 +207,46 @@ TEST(Escaping, AnEncodingNameFromTheFileIsEscapedInItsWarning) {
         EXPECT_GE(static_cast<unsigned char>(run.err[i]), 0x20) << "raw byte at " << i << ": " << run.err;
     EXPECT_FALSE(contains(run.err, "\x7f"));
 }
+
+// A byte order mark is invisible on a terminal: one that a message quotes
+// is shown by its bytes.
+struct QuotedMark {
+    const char *name;
+    std::string har;
+    int exitStatus;
+    std::string shown;  // in the line
+};
+
+void PrintTo(const QuotedMark &c, std::ostream *os) { *os << c.name; }
+
+class ByteOrderMarkQuoted : public testing::TestWithParam<QuotedMark> {};
+
+TEST_P(ByteOrderMarkQuoted, IsShownAsItsBytes) {
+    TempDir dir;
+    const std::string path = dir.write("mark.har", GetParam().har);
+    const ProcessResult run = runHost({"har", path});
+    EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+    EXPECT_TRUE(contains(run.err, GetParam().shown)) << run.err;
+    EXPECT_FALSE(contains(run.err, kBom)) << run.err;
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+const std::string kPlainEntry =
+    "{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/\"}, \"response\": {}}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, ByteOrderMarkQuoted,
+    testing::Values(
+        QuotedMark{"a_second_mark", kBom + kBom + minimalHar(kPlainEntry), 2, ":1:4: not valid JSON: "},
+        QuotedMark{"in_a_string_read_last",
+                   minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"" + kBom + "a\x01\"}}"), 2,
+                   "; last read: '\"\\xEF\\xBB\\xBFa\\x01'"},
+        QuotedMark{"in_a_warning",
+                   minimalHar("{\"request\": {\"method\": \"GET\", \"url\": \"http://h.example/\"},"
+                              " \"response\": {\"content\": {\"text\": \"a\", \"encoding\": \"" + kBom + "base64\"}}}"),
+                   0, "unknown encoding \"\\xEF\\xBB\\xBFbase64\", body left unconverted"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Unknown content.encoding: one body left alone, the file still converts ---
 

@@ -136,12 +136,13 @@ struct EditCase {
 };
 
 const EditCase kEdits[] = {
+    // Blanks as the query writes them: '+'.
     {"Value", [](json &r) { r["queryString"][0]["value"] = "a b"; },
-     "q=a%20b&tag=a%2Bb&tag=%E2%82%AC+sign&flag&empty=&pct=100%25&nul=ab%00cd"},
+     "q=a+b&tag=a%2Bb&tag=%E2%82%AC+sign&flag&empty=&pct=100%25&nul=ab%00cd"},
     {"SecondOfTwoWithOneName", [](json &r) { r["queryString"][2]["value"] = "£"; },
      "q=caf%C3%A9+au+lait&tag=a%2Bb&tag=%C2%A3&flag&empty=&pct=100%25&nul=ab%00cd"},
     {"Name", [](json &r) { r["queryString"][5]["name"] = "per cent"; },
-     "q=caf%C3%A9+au+lait&tag=a%2Bb&tag=%E2%82%AC+sign&flag&empty=&per%20cent=100%25&nul=ab%00cd"},
+     "q=caf%C3%A9+au+lait&tag=a%2Bb&tag=%E2%82%AC+sign&flag&empty=&per+cent=100%25&nul=ab%00cd"},
     {"ValueOfANameAlone", [](json &r) { r["queryString"][3]["value"] = "on"; },
      "q=caf%C3%A9+au+lait&tag=a%2Bb&tag=%E2%82%AC+sign&flag=on&empty=&pct=100%25&nul=ab%00cd"},
     {"ToEmpty", [](json &r) { r["queryString"][0]["value"] = ""; },
@@ -178,10 +179,18 @@ TEST(QueryEditOfAChangedUrl, AUrlWithOtherParametersIsKeptAndTheListEditIsNot) {
             r["queryString"][0]["value"] = "lost";
         });
         EXPECT_EQ(edited.encoded["url"], kSearch + query);
-        EXPECT_TRUE(contains(edited.err, "at /log/entries/2/request/queryString: the raw text no longer has the "
-                                         "parameters it was decoded from"))
+        EXPECT_TRUE(contains(edited.err, "at /log/entries/2/request/queryString/0: edited, but the raw text no "
+                                         "longer has the parameters it was decoded from"))
             << edited.err;
     }
+}
+
+// A URL given more parameters with its list left alone is an edit that
+// reaches the request whole: nothing to warn of.
+TEST(QueryEditOfAChangedUrl, AChangedUrlAloneIsNoLostEdit) {
+    const Edited edited = editAndEncode("chromium-visit.har", 2, [&](json &r) { r["url"] = kSearch + kQuery + "&more=1"; });
+    EXPECT_EQ(edited.encoded["url"], kSearch + kQuery + "&more=1");
+    EXPECT_EQ(edited.err, "");
 }
 
 TEST(FormEdit, ReachesTheBodyOfARecorderThatStoresParamsAsSent) {

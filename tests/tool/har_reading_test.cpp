@@ -65,7 +65,15 @@ TEST_P(WrappedRecording, ConvertsAsThePlainFileDoes) {
             const ProcessResult plain = runHost({"--format", format, "har", fixture(name)});
             const ProcessResult wrapped = runHost({"--format", format, "har", path});
             EXPECT_EQ(wrapped.exitStatus, 0) << name << " " << format << ": " << wrapped.err;
-            EXPECT_EQ(wrapped.out, plain.out) << name << " " << format;
+            if (std::string(format) == "har" && contains(GetParam().name, "byte_order_mark")) {
+                // The decoded HAR leaves the mark out, noting it for the way back.
+                json decoded = json::parse(wrapped.out);
+                EXPECT_EQ(decoded["log"]["_urlencoding"], json::parse(R"({"byteOrderMark": true})")) << name;
+                decoded["log"].erase("_urlencoding");
+                EXPECT_EQ(decoded, json::parse(plain.out)) << name;
+            } else {
+                EXPECT_EQ(wrapped.out, plain.out) << name << " " << format;
+            }
             std::string err = plain.err;
             for (std::size_t at = err.find(fixture(name)); at != std::string::npos; at = err.find(fixture(name)))
                 err.replace(at, fixture(name).size(), path);
@@ -200,6 +208,84 @@ TEST(LoneSurrogates, DoNotHideASyntaxErrorAfterThem) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
 }
 
+// A recording cut short ends early where the file ends, whatever lone
+// surrogate escapes were read before the cut.
+struct CutShort {
+    const char *name;
+    std::size_t (*cutAt)(const std::string &recording);
+};
+
+void PrintTo(const CutShort &c, std::ostream *os) { *os << c.name; }
+
+class CutRecording : public testing::TestWithParam<CutShort> {};
+
+TEST_P(CutRecording, EndsEarlyWhereTheFileEnds) {
+    const std::string recording = readFile(fixture("mitmproxy-latin1.har"));
+    const std::string cut = recording.substr(0, GetParam().cutAt(recording));
+    ASSERT_TRUE(contains(cut, "\\udcfc"));
+    TempDir dir;
+    const std::string path = dir.write("cut.har", cut);
+    const ProcessResult run = runHost({"har", path});
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: " + path + ":" + positionOf(cut, cut.size()) +
+                           ": not valid JSON: the file ends early (unexpected end of input)\n");
+}
+
+// Each cut is just past the text named, or before the last entry.
+std::size_t justPast(const std::string &text, const std::string &part) {
+    const std::size_t at = text.find(part, text.find("\\udcfc"));
+    if (at == std::string::npos) throw std::runtime_error("no " + part);
+    return at + part.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, CutRecording,
+    testing::Values(
+        CutShort{"in_the_escaped_value", [](const std::string &t) { return justPast(t, "\"Z\\udcfc"); }},
+        CutShort{"later_in_its_entry", [](const std::string &t) { return justPast(t, "\"response\": {"); }},
+        CutShort{"after_the_last_escape", [](const std::string &t) { return justPast(t, "Gr\\udcfc\\udcdfe\""); }},
+        CutShort{"in_a_later_entry", [](const std::string &t) { return justPast(t, "/note\",\n"); }},
+        CutShort{"before_the_last_entry",
+                 [](const std::string &t) { return t.rfind('{', t.rfind("\"startedDateTime\"")); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An error after a lone surrogate escape is the one named, quoting the
+// escapes as recorded.
+struct ErrorAfterEscape {
+    const char *name;
+    std::string json;      // the header value as recorded, and what follows
+    std::string at;        // the first byte of this is where the error stands
+    std::string lastRead;  // as the message quotes it
+};
+
+void PrintTo(const ErrorAfterEscape &e, std::ostream *os) { *os << e.name; }
+
+class EscapeThenError : public testing::TestWithParam<ErrorAfterEscape> {};
+
+TEST_P(EscapeThenError, IsReportedAtTheError) {
+    TempDir dir;
+    const std::string har = minimalHar(getWithHeader(GetParam().json));
+    const std::string path = dir.write("bad.har", har);
+    const ProcessResult run = runHost({"har", path});
+    EXPECT_EQ(run.exitStatus, 2);
+    const std::string start = "dfe-convert: " + path + ":" + positionOf(har, har.find(GetParam().at)) +
+                              ": not valid JSON: ";
+    EXPECT_EQ(run.err.rfind(start, 0), 0u) << run.err;
+    const std::string end = "; last read: '" + GetParam().lastRead + "'\n";
+    ASSERT_GE(run.err.size(), end.size()) << run.err;
+    EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EscapeThenError,
+    testing::Values(
+        ErrorAfterEscape{"control_byte_in_a_later_string", "\"Z\\udcfc\", \"v\": \"a\x01\"", "\x01", "\"a\\x01"},
+        ErrorAfterEscape{"bad_utf8_in_a_later_string", "\"Z\\udcfc\", \"v\": \"a\xFF\"", "\xFF", "\"a\\xFF"},
+        ErrorAfterEscape{"control_byte_in_its_string", "\"Z\\udcfc\x01\"", "\x01", "\"Z\\udcfc\\x01"},
+        ErrorAfterEscape{"bad_escape_after_two", "\"\\udcfc\\ud800\\x\"", "x\"", "\"\\udcfc\\ud800\\x"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // --- Entries without a response ---
 
 const std::string kRequestOnly =
@@ -218,6 +304,14 @@ TEST(RequestOnly, EntriesConvertWithOneWarningForTheFile) {
     EXPECT_EQ(entries[0]["queryString"][0]["value"], "a b");
     EXPECT_TRUE(entries[0]["status"].is_null());
     EXPECT_EQ(entries[1]["status"], 200);
+}
+
+TEST(RequestOnly, OneOfSeveralHasItsVerbInTheSingular) {
+    TempDir dir;
+    const std::string path = dir.write("some.har", minimalHar(kRequestOnly + ",\n" + getWithHeader("\"v\"")));
+    const ProcessResult run = runHost({"har", path});
+    EXPECT_EQ(run.err, "dfe-convert: warning: " + path +
+                           ": 1 of 2 entries has no \"response\"; its request is converted\n");
 }
 
 TEST(RequestOnly, OneEntryIsNamedInTheSingular) {
@@ -247,6 +341,114 @@ TEST(RequestOnly, AResponseThatIsNotAnObjectIsStillRefused) {
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_TRUE(contains(run.err, "at /log/entries/0/response: expected an object")) << run.err;
 }
+
+// --- A response status that is not an integer ---
+
+std::string withStatus(const std::string &statusJson) {
+    return "{\"request\": {\"method\": \"GET\", \"url\": \"http://h/s\"}, \"response\": {\"status\": " +
+           statusJson + ", \"headers\": []}}";
+}
+
+struct Status {
+    const char *name;
+    std::string json;
+    bool warns;
+};
+
+void PrintTo(const Status &s, std::ostream *os) { *os << s.name; }
+
+class ResponseStatus : public testing::TestWithParam<Status> {};
+
+// The entry still loads, with its status null and one warning.
+TEST_P(ResponseStatus, OfAnotherTypeIsReadAsNullWithAWarning) {
+    TempDir dir;
+    const std::string second = withStatus(GetParam().json);
+    const std::string har = minimalHar(getWithHeader("\"v\"") + ",\n" + second);
+    const std::string path = dir.write("status.har", har);
+    const ProcessResult run = runHost({"har", path});
+    const json entries = json::parse(run.out)["entries"];
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(entries[0]["status"], 200);
+    if (!GetParam().warns) {
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(entries[1]["status"], json::parse(GetParam().json));
+        return;
+    }
+    EXPECT_TRUE(entries[1]["status"].is_null());
+    EXPECT_EQ(run.err, "dfe-convert: warning: " + path + ":" + positionOf(har, har.find(second)) +
+                           ": at /log/entries/1/response/status: expected an integer, read as null\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ResponseStatus,
+    testing::Values(Status{"string", "\"200\"", true}, Status{"fraction", "200.5", true},
+                    Status{"boolean", "true", true}, Status{"object", "{\"code\": 200}", true},
+                    Status{"beyond_64_bits_signed", "9223372036854775808", true},
+                    Status{"integer", "404", false}, Status{"zero", "0", false},
+                    Status{"null", "null", false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ResponseStatus, WarnsOncePerEntry) {
+    TempDir dir;
+    const std::string path =
+        dir.write("status.har", minimalHar(withStatus("\"200\"") + ",\n" + getWithHeader("\"v\"") + ",\n" +
+                                           withStatus("\"304\"")));
+    const ProcessResult run = runHost({"--jobs", "2", "har", path});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::size_t second = run.err.find('\n') + 1;
+    ASSERT_GT(second, 0u) << run.err;
+    EXPECT_TRUE(contains(run.err.substr(0, second), ": at /log/entries/0/response/status: ")) << run.err;
+    EXPECT_TRUE(contains(run.err.substr(second), ": at /log/entries/2/response/status: ")) << run.err;
+    EXPECT_EQ(run.err.find('\n', second), run.err.size() - 1) << run.err;
+}
+
+// --- An empty form text beside the recorded params ---
+
+struct EmptyText {
+    const char *name;
+    std::string members;  // put first into postData
+};
+
+void PrintTo(const EmptyText &e, std::ostream *os) { *os << e.name; }
+
+class EmptyFormText : public testing::TestWithParam<EmptyText> {};
+
+// An old recorder wrote "text": "" for a body it kept only as params: the
+// params are read as when there is no text.
+TEST_P(EmptyFormText, TakesTheRecordedParams) {
+    const std::string recording = readFile(fixture("crafted-har11-params-only.har"));
+    const std::string opening = "\"postData\": {";
+    std::string withText = recording;
+    withText.insert(withText.find(opening) + opening.size(), GetParam().members);
+    TempDir dir;
+    const std::string path = dir.write("empty-text.har", withText);
+    for (const std::vector<std::string> &options : {std::vector<std::string>{}, {"--encode"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"har", fixture("crafted-har11-params-only.har")});
+        const ProcessResult plain = runHost(arguments);
+        arguments.back() = path;
+        const ProcessResult run = runHost(arguments);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, plain.out) << testing::PrintToString(options);
+    }
+    const json params = json::parse(runHost({"har", path}).out)["entries"][0]["postData"]["params"];
+    ASSERT_EQ(params.size(), 3u) << params.dump();
+    EXPECT_EQ(params[0]["value"], "Jürgen Müller");
+    // A HAR decodes the list in place, as it does the list of a form without text.
+    const json plainHar = json::parse(runHost({"--format", "har", "har", fixture("crafted-har11-params-only.har")}).out);
+    const json har = json::parse(runHost({"--format", "har", "har", path}).out);
+    const json &entry = har["log"]["entries"][0];
+    EXPECT_EQ(entry["request"]["postData"]["params"], plainHar["log"]["entries"][0]["request"]["postData"]["params"]);
+    EXPECT_EQ(entry["_urlencoding"]["converted"], plainHar["log"]["entries"][0]["_urlencoding"]["converted"]);
+    EXPECT_FALSE(entry["_urlencoding"].contains("postData")) << entry["_urlencoding"].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EmptyFormText,
+    testing::Values(EmptyText{"text", "\"text\": \"\", "},
+                    EmptyText{"base64_text", "\"text\": \"\", \"encoding\": \"base64\", "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Bad gzip ---
 

@@ -185,7 +185,7 @@ TEST(RoundTripValues, OnlyTheListedPathsConvertBack) {
     EXPECT_EQ(back["headers"][0]["value"], "typed a b");
     EXPECT_EQ(back["postData"]["params"][0]["value"], "Jürgen Müller edited");
     EXPECT_EQ(back["postData"]["text"],
-              "name=J%C3%BCrgen%20M%C3%BCller%20edited&comment=a%2Bb%3Dc+%26+100%25+s%C3%BBr");
+              "name=J%C3%BCrgen+M%C3%BCller+edited&comment=a%2Bb%3Dc+%26+100%25+s%C3%BBr");
 }
 
 }  // namespace

@@ -384,9 +384,7 @@ TEST(ToolErrors, MalformedHarNamesThePosition) {
         {{"har", bad},
          bad + ":3:17: not valid JSON: syntax error while parsing value "
                "- unexpected ','; expected '[', '{', or a literal"},
-        {{"har", dir.write("empty.har", "")},
-         dir.path() + "/empty.har:1:1: not valid JSON: syntax error while "
-                      "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {{"har", dir.write("empty.har", "")}, dir.path() + "/empty.har: the file is empty"},
         {{"har", dir.write("array.har", "[]")}, dir.path() + "/array.har:1:1: at /: expected an object"},
     };
     for (const ErrorCase &c : cases) expectRefusal(c);
@@ -411,6 +409,25 @@ TEST(ToolErrors, MalformedHarNamesThePosition) {
         const std::string path = har(c.document);
         const std::string text = c.document.dump();
         expectRefusal({{"har", path}, path + ":" + positionOf(text, text.find(c.at)) + ": " + c.expectedProblem});
+    }
+}
+
+// Base64 text decodes only in whole groups: a last group of one character
+// holds no byte, and padding only fills a group.
+TEST(ToolHar, Base64BodiesAreReadOnlyInWholeGroups) {
+    TempDir dir;
+    const struct {
+        const char *text;
+        bool valid;
+    } cases[] = {{"QUJD", true},   {"QUI=", true},   {"QQ==", true},  {"QQ", true},    {"QUJD\nQUI=", true},
+                 {"Q", false},     {"QUJDR", false}, {"QQ===", false}, {"QUJDRA=", false}, {"Q=Q=", false}};
+    for (const auto &c : cases) {
+        const json entry = {{"request", {{"url", "http://h.example/"}}},
+                            {"response", {{"content", {{"text", c.text}, {"encoding", "base64"}}}}}};
+        const std::string path = dir.write("b.har", json{{"log", {{"entries", {entry}}}}}.dump());
+        const ProcessResult run = runHost({"har", path});
+        EXPECT_EQ(run.exitStatus, c.valid ? 0 : 2) << c.text << ": " << run.err;
+        EXPECT_EQ(run.err.find("invalid base64") != std::string::npos, !c.valid) << c.text << ": " << run.err;
     }
 }
 
