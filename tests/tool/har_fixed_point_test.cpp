@@ -229,6 +229,40 @@ TEST(NotUtf8, AnEditKeepingU_FFFDSaysItIsSentSo) {
         << edited.err;
 }
 
+// A request holds its cookies twice: an edit of the list reaches the
+// Cookie header too, the other pairs as recorded.
+TEST(CookieEdit, ReachesTheCookieHeader) {
+    TempDir dir;
+    json document = json::parse(run({"--format", "har"}, fixture("chromium-visit.har")).out);
+    json &request = document["log"]["entries"][2]["request"];
+    request["cookies"][1]["value"] = "Hans Müller";
+    request["cookies"][3]["value"] = "abc";
+    const ProcessResult encoded = run({"--encode", "--format", "har"}, dir.write("edited.har", document.dump()));
+    ASSERT_EQ(encoded.exitStatus, 0) << encoded.err;
+    EXPECT_EQ(encoded.err, "");
+    const json back = json::parse(encoded.out)["log"]["entries"][2]["request"];
+    EXPECT_EQ(back["cookies"][1]["value"], "Hans+M%C3%BCller");
+    for (const json &header : back["headers"])
+        if (header["name"] == "Cookie")
+            EXPECT_EQ(header["value"], "greeting=Gr%C3%BC%C3%9Fe; display=Hans+M%C3%BCller; city=Z%FCrich; session=abc");
+}
+
+TEST(CookieEdit, ThatTheCookieHeaderDoesNotHoldIsNamed) {
+    const std::string recorded = oneEntry(
+        R"("cookies": [{"name": "a", "value": "x+y"}, {"name": "b", "value": "1"}], )"
+        R"("headers": [{"name": "Cookie", "value": "b=1; a=x+y"}])");
+    const Edited edited = editAndEncode(
+        recorded, [](json &entry) { entry["request"]["cookies"][0]["value"] = "z"; }, {"--strict"});
+    EXPECT_EQ(edited.exitStatus, 1);
+    EXPECT_TRUE(contains(edited.err, "at /log/entries/0/request/cookies/0: edited, but the Cookie header does not"))
+        << edited.err;
+    // Without a Cookie header, the list is all there is.
+    const Edited alone = editAndEncode(oneEntry(R"("cookies": [{"name": "a", "value": "x+y"}], "headers": [])"),
+                                       [](json &entry) { entry["request"]["cookies"][0]["value"] = "z"; }, {"--strict"});
+    EXPECT_EQ(alone.exitStatus, 0) << alone.err;
+    EXPECT_EQ(alone.request["cookies"][0]["value"], "z");
+}
+
 // --- Edits that cannot reach the request are named, and undone ---
 
 // A list that does not match the query it was recorded with (a browser that

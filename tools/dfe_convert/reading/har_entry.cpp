@@ -389,6 +389,31 @@ void restoreUnchanged(const Node &top, HarEntry &entry) {
     entry.exchange.searchPath = std::string(queryOf(entry.url));
 }
 
+// A cookie edited in the list goes out in the Cookie header too; where the
+// header does not hold the cookies in their order, the edit is named.
+void checkCookieEdits(const Node &top, HarEntry &entry) {
+    const std::vector<NamedBytes> &cookies = entry.exchange.requestCookies;
+    std::vector<CookieEdit> edits(cookies.size());
+    std::vector<std::size_t> edited;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        for (const char *part : {"name", "value"}) {
+            const std::string pointer = std::string(kRequestCookiesPath) + "/" + std::to_string(i) + "/" + part;
+            if (entry.recorded.count(pointer) == 0 || entry.unchanged.count(pointer) != 0) continue;
+            (part[0] == 'n' ? edits[i].name : edits[i].value) = std::string();
+            if (edited.empty() || edited.back() != i) edited.push_back(i);
+        }
+    }
+    std::vector<std::pair<std::size_t, std::string>> headers;
+    if (edited.empty() || !hasCookieHeader(entry.exchange.requestHeaders) ||
+        carryCookieEdits(entry.exchange.requestHeaders, cookies, edits, headers)) return;
+    for (const std::size_t i : edited) {
+        entry.warnings.push_back("at " + top.pointer() + kRequestCookiesPath + "/" + std::to_string(i) +
+                                 ": edited, but the Cookie header does not hold the cookies in their order; the "
+                                 "edit is not carried into it");
+        ++entry.editsNotCarried;
+    }
+}
+
 // An edited form value goes out in the character set the form declares.
 void encodeEditsInCharset(const Node &top, HarEntry &entry) {
     if (entry.formCharset.empty()) return;
@@ -445,7 +470,10 @@ HarEntry readHarEntry(const element &value, const EntryPlace &place, bool follow
     if (response) readResponse(*response, entry);
     entry.hasResponse = response.has_value();
     if (entry.selective) {
-        if (!entry.recorded.empty()) restoreUnchanged(top, entry);
+        if (!entry.recorded.empty()) {
+            restoreUnchanged(top, entry);
+            checkCookieEdits(top, entry);
+        }
         linkRecordedLists(top, entry);
         encodeEditsInCharset(top, entry);
     }

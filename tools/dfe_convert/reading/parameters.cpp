@@ -1,5 +1,7 @@
 #include "reading/parameters.h"
 
+#include <strings.h>
+
 #include <cctype>
 
 namespace dfe_convert {
@@ -98,6 +100,63 @@ std::string headerBlockOf(const std::vector<NamedBytes> &headers) {
         block.append(header.name).append(": ").append(header.value);
     }
     return block;
+}
+
+namespace {
+
+// The "name=value" pairs of a Cookie header, blanks around them left out.
+std::vector<ParameterSpan> cookiePairs(std::string_view header) {
+    std::vector<ParameterSpan> pairs;
+    for (std::size_t start = 0; start <= header.size();) {
+        std::size_t end = header.find(';', start);
+        if (end == std::string_view::npos) end = header.size();
+        std::size_t begin = start, last = end;
+        while (begin < last && header[begin] == ' ') ++begin;
+        while (last > begin && header[last - 1] == ' ') --last;
+        if (last > begin) {
+            ParameterSpan pair{begin, header.substr(begin, last - begin).find('='), last};
+            if (pair.equals != std::string_view::npos) pair.equals += begin;
+            pairs.push_back(pair);
+        }
+        start = end + 1;
+    }
+    return pairs;
+}
+
+}  // namespace
+
+bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies,
+                      const std::vector<CookieEdit> &edits, std::vector<std::pair<std::size_t, std::string>> &out) {
+    std::size_t next = 0;  // the cookie the next pair stands for
+    for (std::size_t h = 0; h < headers.size(); ++h) {
+        if (strcasecmp(headers[h].name.c_str(), "cookie") != 0) continue;
+        const std::string &text = headers[h].value;
+        std::string edited;
+        std::size_t copied = 0;
+        for (const ParameterSpan &pair : cookiePairs(text)) {
+            if (next >= cookies.size()) return false;
+            const CookieEdit &edit = edits[next];
+            // A renamed cookie is known by its place alone.
+            if (!edit.name && pair.name(text) != cookies[next].name) return false;
+            ++next;
+            if (!edit.name && !edit.value) continue;
+            edited.append(text, copied, pair.begin - copied);
+            edited += edit.name ? std::string_view(*edit.name) : pair.name(text);
+            edited += '=';
+            edited += edit.value ? std::string_view(*edit.value) : pair.value(text);
+            copied = pair.end;
+        }
+        if (copied == 0) continue;
+        edited.append(text, copied, text.size() - copied);
+        out.emplace_back(h, std::move(edited));
+    }
+    return next == cookies.size();
+}
+
+bool hasCookieHeader(const std::vector<NamedBytes> &headers) {
+    for (const NamedBytes &header : headers)
+        if (strcasecmp(header.name.c_str(), "cookie") == 0) return true;
+    return false;
 }
 
 }  // namespace dfe_convert

@@ -3,7 +3,9 @@
 #define DFE_CONVERT_PARAMETERS_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,20 @@ std::string_view queryOf(std::string_view url, bool *found = nullptr);
 // "Name: value" lines joined by CR LF, as the header block of a message
 // holds them.
 std::string headerBlockOf(const std::vector<NamedBytes> &headers);
+
+// A request says its cookies twice: in the recorded cookies list and in its
+// Cookie headers ("a=1; b=2"). For the cookie edits in `edits` (a name or
+// value as it goes out, per cookie; nothing where it was not edited), the
+// new value of each Cookie header they change, by the header's index; false
+// when the headers' pairs are not the cookies in their order.
+struct CookieEdit {
+    std::optional<std::string> name, value;
+};
+bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies,
+                      const std::vector<CookieEdit> &edits, std::vector<std::pair<std::size_t, std::string>> &out);
+
+// Whether a request has a Cookie header.
+bool hasCookieHeader(const std::vector<NamedBytes> &headers);
 
 }  // namespace dfe_convert
 

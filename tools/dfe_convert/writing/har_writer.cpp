@@ -110,6 +110,9 @@ struct ListSource {
     bool identity = true;      // element i is element i of `converted`
     std::vector<int> element;  // else per recorded element; -1: nothing
     bool unlinked = false;     // decoding: a list split from raw text that stands for none of it
+    // Decoding: each element's recording kept, for an edit of it to be told
+    // (a list that stands for nothing, cookies that a Cookie header repeats).
+    bool keepsRecorded = false;
     // Encoding a document this host decoded: the raw text and each element's
     // link to it, to give back the text as sent of what was not edited.
     std::string_view rawText;
@@ -149,6 +152,15 @@ private:
     bool replaces(const Outcome &outcome, std::string_view list, std::size_t i, const char *part);
     void writeList(od::value &value, const ListSource &source, const char *path);
     void writeElement(od::value &value, const ListSource &source, const char *path, std::size_t i);
+    // A list element's name or value, and what became of it.
+    struct Part {
+        std::optional<Span> span;
+        const char *name;
+        Outcome outcome;
+        bool edited;
+    };
+    void writePart(Span span, const Part &part, const ListSource &source, const char *path, std::size_t i);
+    void prepareCookieHeaders();
     void writeRequest(od::value &request);
     void writeResponse(od::value &response);
     void writeBodyHolder(od::value &holder, const Outcome &outcome, const char *path, bool base64Recorded,
@@ -182,6 +194,8 @@ private:
     PathList converted_, truncated_;
     PathList notText_;  // converted into bytes a HAR string cannot hold
     RecordedTexts recorded_;
+    std::vector<std::pair<std::size_t, std::string>> editedHeaders_;  // request headers, by index
+    ListSource cookies_;
 };
 
 std::string_view EntryWriter::tokenOf(od::value &value) {
@@ -349,7 +363,7 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
             if (!span) continue;
             if (restores(*span, pointerOf(part))) continue;
             if (c_.entry.heldLoneSurrogates) writeAsText(*span, pointerOf(part), inForm);
-            if (source.unlinked) keepRecorded(*span, pointerOf(part));
+            if (source.keepsRecorded) keepRecorded(*span, pointerOf(part));
         }
         return;
     }
@@ -357,35 +371,42 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
     const ListResult &list = *source.converted;
     const ParameterLink *link =
         source.links != nullptr && i < source.links->size() ? &(*source.links)[i] : nullptr;
-    const bool restoresSent = link != nullptr && link->split >= 0 &&
-                              static_cast<std::size_t>(link->split) < source.rawSpans.size();
     // The element's name and value, in the order they were recorded.
-    struct Part {
-        std::optional<Span> span;
-        const char *name;
-        Outcome outcome;
-        bool edited;
-    };
     Part parts[2] = {{name, "name", c_.nameOf(list, j), link != nullptr && link->nameEdited},
                      {value_, "value", c_.valueOf(list, j), link != nullptr && link->valueEdited}};
     if (name && value_ && value_->begin < name->begin) std::swap(parts[0], parts[1]);
     for (const Part &part : parts) {
         if (!part.span) continue;
-        if (anyRestored() && restores(*part.span, pointerOf(part.name))) continue;
-        if (!replaces(part.outcome, path, i, part.name)) {
-            if (c_.entry.heldLoneSurrogates) writeAsText(*part.span, pointerOf(part.name), inForm);
-            continue;
-        }
-        if (c_.decoding) {
-            writeString(*part.span, part.outcome.bytes, pointerOf(part.name));
-        } else if (restoresSent && !part.edited) {
-            // A parameter the user left alone: the text as sent, which its
-            // encoding need not be.
-            const ParameterSpan &raw = source.rawSpans[static_cast<std::size_t>(link->split)];
-            replaceString(*part.span, part.name[0] == 'n' ? raw.name(source.rawText) : raw.value(source.rawText));
-        } else {
-            writeEdited(*part.span, part.outcome.bytes, pointerOf(part.name));
-        }
+        writePart(*part.span, part, source, path, i);
+        if (source.keepsRecorded) keepRecorded(*part.span, pointerOf(part.name));
+    }
+}
+
+void EntryWriter::writePart(Span span, const Part &part, const ListSource &source, const char *path, std::size_t i) {
+    const auto pointer = [=] { return elementPath(path, i, part.name); };
+    const ParameterLink *link =
+        source.links != nullptr && i < source.links->size() ? &(*source.links)[i] : nullptr;
+    const bool restoresSent = link != nullptr && link->split >= 0 &&
+                              static_cast<std::size_t>(link->split) < source.rawSpans.size();
+    if (path == kRequestHeadersPath && part.name[0] == 'v') {
+        const auto header = std::find_if(editedHeaders_.begin(), editedHeaders_.end(),
+                                         [i](const auto &edited) { return edited.first == i; });
+        if (header != editedHeaders_.end()) return replaceString(span, header->second);
+    }
+    if (anyRestored() && restores(span, pointer)) return;
+    if (!replaces(part.outcome, path, i, part.name)) {
+        if (c_.entry.heldLoneSurrogates) writeAsText(span, pointer, path == kFormPath);
+        return;
+    }
+    if (c_.decoding) {
+        writeString(span, part.outcome.bytes, pointer);
+    } else if (restoresSent && !part.edited) {
+        // A parameter the user left alone: the text as sent, which its
+        // encoding need not be.
+        const ParameterSpan &raw = source.rawSpans[static_cast<std::size_t>(link->split)];
+        replaceString(span, part.name[0] == 'n' ? raw.name(source.rawText) : raw.value(source.rawText));
+    } else {
+        writeEdited(span, part.outcome.bytes, pointer);
     }
 }
 
@@ -492,7 +513,7 @@ void EntryWriter::writeRequest(od::value &request) {
         } else if (key == "headers") {
             writeList(value, identitySource(c_.requestHeaders), kRequestHeadersPath);
         } else if (key == "cookies") {
-            writeList(value, identitySource(c_.requestCookies), kRequestCookiesPath);
+            writeList(value, cookies_, kRequestCookiesPath);
         } else if (key == "queryString") {
             writeList(value, query_, kQueryPath);
         } else if (key == "postData") {
@@ -519,24 +540,27 @@ void EntryWriter::prepareLists() {
     const HarEntry &entry = c_.entry;
     query_ = identitySource(c_.query);
     form_ = identitySource(c_.form);
+    cookies_ = identitySource(c_.requestCookies);
     if (c_.decoding) {
+        cookies_.keepsRecorded = !entry.exchange.requestCookies.empty() && hasCookieHeader(entry.exchange.requestHeaders);
         const auto unlinked = [](const RecordedLinks &links) {
             return std::all_of(links.split.begin(), links.split.end(), [](int j) { return j < 0; });
         };
         if (entry.queryFromUrl) {
             queryLinks_ = linkRecorded(entry.recordedQuery, c_, c_.query);
             query_.identity = false;
-            query_.unlinked = !entry.recordedQuery.empty() && unlinked(queryLinks_);
+            query_.unlinked = query_.keepsRecorded = !entry.recordedQuery.empty() && unlinked(queryLinks_);
             if (queryLinks_.asSent) query_.element = queryLinks_.split;
         }
         if (entry.formFromText) {
             formLinks_ = linkRecorded(entry.recordedForm, c_, c_.form);
             form_.identity = false;
-            form_.unlinked = !entry.recordedForm.empty() && unlinked(formLinks_);
+            form_.unlinked = form_.keepsRecorded = !entry.recordedForm.empty() && unlinked(formLinks_);
             if (formLinks_.asSent) form_.element = formLinks_.split;
         }
         return;
     }
+    prepareCookieHeaders();
     bool hasQuery = false;
     const std::string_view query = queryOf(entry.url, &hasQuery);
     query_.rawText = query;
@@ -554,6 +578,30 @@ void EntryWriter::prepareLists() {
         form_.links = &entry.formLinks;
         bodyEdited_ = withEdits(form_.rawText, entry.formLinks, c_.form, editedBody_);
     }
+}
+
+// Encoding: an edited cookie goes out in the Cookie header too, where the
+// header holds the cookies in their order.
+void EntryWriter::prepareCookieHeaders() {
+    const HarEntry &entry = c_.entry;
+    if (entry.recorded.empty()) return;
+    const std::vector<NamedBytes> &cookies = entry.exchange.requestCookies;
+    std::vector<CookieEdit> edits(cookies.size());
+    bool any = false;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        for (const bool isName : {true, false}) {
+            const std::string pointer = elementPath(kRequestCookiesPath, i, isName ? "name" : "value");
+            const auto recorded = entry.recorded.find(pointer);
+            if (recorded == entry.recorded.end() || entry.unchanged.count(pointer) != 0) continue;
+            const Outcome outcome = isName ? c_.nameOf(c_.requestCookies, i) : c_.valueOf(c_.requestCookies, i);
+            std::string text(outcome.converted ? outcome.bytes : std::string_view(isName ? cookies[i].name : cookies[i].value));
+            if (outcome.converted && usesPlusForBlanks(recorded->second.json)) text = withPlusForBlanks(text);
+            (isName ? edits[i].name : edits[i].value) = std::move(text);
+            any = true;
+        }
+    }
+    // Reading said so when the headers do not hold the cookies.
+    if (any && !carryCookieEdits(entry.exchange.requestHeaders, cookies, edits, editedHeaders_)) editedHeaders_.clear();
 }
 
 void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
