@@ -199,6 +199,28 @@ TEST(NotUtf8, SurvivesAToolThatRewritesEveryEscape) {
     }
 }
 
+// Wherever such bytes stand in an entry (a response's cookies, its status
+// text, a custom member), the decoded HAR is plain UTF-8 that any tool keeps,
+// and encoding gives the recording back.
+TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
+    const std::string recorded =
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"_note": ["caf\udce9"], )"
+        R"("request": {"method": "GET", "url": "http://h/", "headers": [], "comment": "Z\udcfcrich"}, )"
+        R"("response": {"status": 200, "statusText": "Gr\udcfc\udcdf", "headers": [], )"
+        R"("cookies": [{"name": "city", "value": "Z\udcfcrich", "path": "/"}], "content": {"text": ""}}}]}})";
+    const Trip trip = roundTrip(recorded);
+    EXPECT_EQ(trip.encoded, recorded);
+    json entry = json::parse(trip.decoded)["log"]["entries"][0];
+    EXPECT_EQ(entry["response"]["cookies"][0]["value"], "Z\xEF\xBF\xBDrich");
+    entry.erase("_urlencoding");
+    EXPECT_FALSE(contains(entry.dump(), "\\udc")) << trip.decoded;
+    // A tool that writes every character as UTF-8 changes nothing on the way back.
+    TempDir dir;
+    const std::string rewritten = json::parse(trip.decoded).dump(1);
+    const ProcessResult encoded = run({"--encode", "--format", "har"}, dir.write("tool.har", rewritten));
+    EXPECT_EQ(parseRecorded(encoded.out), parseRecorded(recorded));
+}
+
 TEST(DeclaredCharset, AnEditIsEncodedInIt) {
     const Edited edited = editAndEncode(latin1Form("application/x-www-form-urlencoded; charset=ISO-8859-1"),
                                         [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "très noir"; });

@@ -77,6 +77,29 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
+// A member name as a step of a JSON pointer: '~' as "~0", '/' as "~1".
+std::string pointerToken(std::string_view key) {
+    std::string token;
+    for (const char c : key) {
+        if (c == '~') token += "~0";
+        else if (c == '/') token += "~1";
+        else token += c;
+    }
+    return token;
+}
+
+// Whether a pointer names a string the reader takes into the exchange.
+bool isReadPath(std::string_view pointer) {
+    for (const char *path : {kUrlPath, kRequestBodyPath, kResponseBodyPath})
+        if (pointer == path) return true;
+    for (const char *list : {kRequestHeadersPath, kRequestCookiesPath, kResponseHeadersPath, kQueryPath, kFormPath}) {
+        const std::string_view prefix(list);
+        if (pointer.size() > prefix.size() && pointer.substr(0, prefix.size()) == prefix && pointer[prefix.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
 // The recorded JSON text of each string decoding rewrote, with the digest
 // of what it wrote: written sorted by pointer, as the paths are.
 class RecordedTexts {
@@ -161,6 +184,8 @@ private:
     };
     void writePart(Span span, const Part &part, const ListSource &source, const char *path, std::size_t i);
     void prepareCookieHeaders();
+    void writeOthers(od::value &value, const std::string &pointer);
+    bool visitsOthers() const { return c_.decoding ? c_.entry.heldLoneSurrogates : othersRecorded_; }
     void writeRequest(od::value &request);
     void writeResponse(od::value &response);
     void writeBodyHolder(od::value &holder, const Outcome &outcome, const char *path, bool base64Recorded,
@@ -196,6 +221,7 @@ private:
     RecordedTexts recorded_;
     std::vector<std::pair<std::size_t, std::string>> editedHeaders_;  // request headers, by index
     ListSource cookies_;
+    bool othersRecorded_ = false;  // encoding: "recorded" names strings this host reads nothing from
 };
 
 std::string_view EntryWriter::tokenOf(od::value &value) {
@@ -519,6 +545,8 @@ void EntryWriter::writeRequest(od::value &request) {
         } else if (key == "postData") {
             writeBodyHolder(value, c_.requestBody(), kRequestBodyPath,
                             c_.entry.originalRequestBodyEncoding() == "base64", &form_);
+        } else if (visitsOthers()) {
+            writeOthers(value, "/request/" + std::string(key));
         }
     });
 }
@@ -530,6 +558,8 @@ void EntryWriter::writeResponse(od::value &response) {
         if (key == "headers") writeList(value, identitySource(c_.responseHeaders), kResponseHeadersPath);
         else if (key == "content")
             writeBodyHolder(value, c_.responseBody(), kResponseBodyPath, base64Recorded, nullptr);
+        else if (visitsOthers())
+            writeOthers(value, "/response/" + std::string(key));
     });
 }
 
@@ -561,6 +591,8 @@ void EntryWriter::prepareLists() {
         return;
     }
     prepareCookieHeaders();
+    othersRecorded_ = std::any_of(entry.recorded.begin(), entry.recorded.end(),
+                                  [](const auto &recorded) { return !isReadPath(recorded.first); });
     bool hasQuery = false;
     const std::string_view query = queryOf(entry.url, &hasQuery);
     query_.rawText = query;
@@ -577,6 +609,41 @@ void EntryWriter::prepareLists() {
         form_.rawSpans = splitParameterSpans(form_.rawText);
         form_.links = &entry.formLinks;
         bodyEdited_ = withEdits(form_.rawText, entry.formLinks, c_.form, editedBody_);
+    }
+}
+
+// Any other string of the entry, which this host reads nothing from:
+// decoding writes one holding bytes that are not UTF-8 as text, as it does
+// the values it reads, and encoding gives it back while it is unchanged.
+void EntryWriter::writeOthers(od::value &value, const std::string &pointer) {
+    od::json_type type{};
+    check(value.type().get(type));
+    if (type == od::json_type::object) {
+        forEachMember(value, [&](std::string_view key, Span, od::value &member) {
+            writeOthers(member, pointer + "/" + pointerToken(key));
+        });
+    } else if (type == od::json_type::array) {
+        od::array items;
+        check(value.get_array().get(items));
+        std::size_t i = 0;
+        for (auto result : items) {
+            od::value item;
+            check(std::move(result).get(item));
+            writeOthers(item, pointer + "/" + std::to_string(i++));
+        }
+    } else if (type == od::json_type::string) {
+        const Span span = stringSpan(value);
+        const auto at = [&] { return pointer; };
+        if (c_.decoding) return writeAsText(span, at, false);
+        const auto recorded = c_.entry.recorded.find(pointer);
+        if (recorded == c_.entry.recorded.end()) return;
+        const std::optional<std::string> bytes =
+            LoneSurrogates::stringBytes(splice_.input().substr(span.begin, span.end - span.begin));
+        if (!bytes || digestOf(*bytes) != recorded->second.digest) return;
+        std::string &out = splice_.replace(span.begin, span.end);
+        out += '"';
+        out += recorded->second.json;
+        out += '"';
     }
 }
 
@@ -687,6 +754,7 @@ void EntryWriter::write(od::object &entry, const char *conversion) {
         else if (key == "response") writeResponse(value);
         // Written anew at the end, where it says what this run converted.
         else if (key == "_urlencoding") removeMember({keySpan.begin, valueSpan(value).end});
+        else if (visitsOthers()) writeOthers(value, "/" + std::string(key));
     });
     // An entry encoded back from its decoding is the recording again: the
     // marks decoding wrote have done their work.
