@@ -204,7 +204,7 @@ TEST(NotUtf8, SurvivesAToolThatRewritesEveryEscape) {
 // and encoding gives the recording back.
 TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     const std::string recorded =
-        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"_note": ["caf\udce9"], )"
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"_note": ["caf\udce9"], "_a/b~c": "\udce9", )"
         R"("request": {"method": "GET", "url": "http://h/", "headers": [], "comment": "Z\udcfcrich"}, )"
         R"("response": {"status": 200, "statusText": "Gr\udcfc\udcdf", "headers": [], )"
         R"("cookies": [{"name": "city", "value": "Z\udcfcrich", "path": "/"}], "content": {"text": ""}}}]}})";
@@ -212,6 +212,8 @@ TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     EXPECT_EQ(trip.encoded, recorded);
     json entry = json::parse(trip.decoded)["log"]["entries"][0];
     EXPECT_EQ(entry["response"]["cookies"][0]["value"], "Z\xEF\xBF\xBDrich");
+    // Each is named by its JSON pointer, '/' and '~' in names escaped.
+    EXPECT_TRUE(entry["_urlencoding"]["recorded"].contains("/_a~1b~0c")) << trip.decoded;
     entry.erase("_urlencoding");
     EXPECT_FALSE(contains(entry.dump(), "\\udc")) << trip.decoded;
     // A tool that writes every character as UTF-8 changes nothing on the way back.

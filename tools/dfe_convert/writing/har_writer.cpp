@@ -546,7 +546,7 @@ void EntryWriter::writeRequest(od::value &request) {
             writeBodyHolder(value, c_.requestBody(), kRequestBodyPath,
                             c_.entry.originalRequestBodyEncoding() == "base64", &form_);
         } else if (visitsOthers()) {
-            writeOthers(value, "/request/" + std::string(key));
+            writeOthers(value, "/request/" + pointerToken(key));
         }
     });
 }
@@ -559,7 +559,7 @@ void EntryWriter::writeResponse(od::value &response) {
         else if (key == "content")
             writeBodyHolder(value, c_.responseBody(), kResponseBodyPath, base64Recorded, nullptr);
         else if (visitsOthers())
-            writeOthers(value, "/response/" + std::string(key));
+            writeOthers(value, "/response/" + pointerToken(key));
     });
 }
 
@@ -754,7 +754,7 @@ void EntryWriter::write(od::object &entry, const char *conversion) {
         else if (key == "response") writeResponse(value);
         // Written anew at the end, where it says what this run converted.
         else if (key == "_urlencoding") removeMember({keySpan.begin, valueSpan(value).end});
-        else if (visitsOthers()) writeOthers(value, "/" + std::string(key));
+        else if (visitsOthers()) writeOthers(value, "/" + pointerToken(key));
     });
     // An entry encoded back from its decoding is the recording again: the
     // marks decoding wrote have done their work.
