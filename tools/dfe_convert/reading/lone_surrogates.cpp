@@ -96,6 +96,10 @@ std::optional<LoneSurrogates> LoneSurrogates::replaceIn(std::string_view json) {
 }
 
 std::optional<std::string> LoneSurrogates::stringBytes(std::string_view token) {
+    // Most strings have no escape: their bytes are what stands between the quotes.
+    if (token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+        token.find('\\') == std::string_view::npos)
+        return std::string(token.substr(1, token.size() - 2));
     const std::optional<LoneSurrogates> repaired = replaceIn(token);
     const simdjson::padded_string plain = repaired ? simdjson::padded_string() : simdjson::padded_string(token);
     simdjson::dom::parser parser;

@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -221,7 +222,8 @@ private:
     RecordedTexts recorded_;
     std::vector<std::pair<std::size_t, std::string>> editedHeaders_;  // request headers, by index
     ListSource cookies_;
-    bool othersRecorded_ = false;  // encoding: "recorded" names strings this host reads nothing from
+    bool othersRecorded_ = false;
+    bool listRestores_ = false;  // the list being written has a string to give back  // encoding: "recorded" names strings this host reads nothing from
 };
 
 std::string_view EntryWriter::tokenOf(od::value &value) {
@@ -382,12 +384,12 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
     const auto pointerOf = [&](const char *part) { return [=] { return elementPath(path, i, part); }; };
     if (element < 0) {
         // Linked to nothing converted: only what keeps its bytes safe changes.
-        if (!c_.decoding && !anyRestored()) return;
+        if (!c_.decoding && !listRestores_) return;
         std::pair<std::optional<Span>, const char *> spans[2] = {{name, "name"}, {value_, "value"}};
         if (name && value_ && value_->begin < name->begin) std::swap(spans[0], spans[1]);
         for (const auto &[span, part] : spans) {
             if (!span) continue;
-            if (restores(*span, pointerOf(part))) continue;
+            if (listRestores_ && restores(*span, pointerOf(part))) continue;
             if (c_.entry.heldLoneSurrogates) writeAsText(*span, pointerOf(part), inForm);
             if (source.keepsRecorded) keepRecorded(*span, pointerOf(part));
         }
@@ -419,7 +421,7 @@ void EntryWriter::writePart(Span span, const Part &part, const ListSource &sourc
                                          [i](const auto &edited) { return edited.first == i; });
         if (header != editedHeaders_.end()) return replaceString(span, header->second);
     }
-    if (anyRestored() && restores(span, pointer)) return;
+    if (listRestores_ && restores(span, pointer)) return;
     if (!replaces(part.outcome, path, i, part.name)) {
         if (c_.entry.heldLoneSurrogates) writeAsText(span, pointer, path == kFormPath);
         return;
@@ -442,6 +444,9 @@ void EntryWriter::writeList(od::value &value, const ListSource &source, const ch
     if (type != od::json_type::array) return;
     od::array items;
     check(value.get_array().get(items));
+    // Only a list with a string to give back pays for the pointers of its strings.
+    const auto after = anyRestored() ? c_.entry.unchanged.lower_bound(path) : c_.entry.unchanged.end();
+    listRestores_ = after != c_.entry.unchanged.end() && after->compare(0, std::strlen(path), path) == 0;
     std::size_t i = 0;
     for (auto result : items) {
         od::value item;
