@@ -223,6 +223,20 @@ TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     EXPECT_EQ(parseRecorded(encoded.out), parseRecorded(recorded));
 }
 
+// A URL too; and a recording encoded without decoding first keeps them as
+// recorded, as it keeps every string it does not convert.
+TEST(NotUtf8, InTheUrlIsGivenBackAndNeverRewrittenByAnEncode) {
+    const std::string recorded =
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"request": {"method": "GET", )"
+        R"("url": "http://h/Z\udcfcrich?q=a", "headers": []}}]}})";
+    const Trip trip = roundTrip(recorded);
+    EXPECT_EQ(trip.encoded, recorded);
+    EXPECT_EQ(json::parse(trip.decoded)["log"]["entries"][0]["request"]["url"], "http://h/Z\xEF\xBF\xBDrich?q=a");
+    TempDir dir;
+    const ProcessResult encoded = run({"--encode", "--format", "har"}, dir.write("rec.har", recorded));
+    EXPECT_TRUE(contains(encoded.out, R"("url": "http://h/Z\udcfcrich?q=a")")) << encoded.out;
+}
+
 TEST(DeclaredCharset, AnEditIsEncodedInIt) {
     const Edited edited = editAndEncode(latin1Form("application/x-www-form-urlencoded; charset=ISO-8859-1"),
                                         [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "très noir"; });

@@ -386,7 +386,6 @@ void restoreUnchanged(const Node &top, HarEntry &entry) {
         std::optional<std::string> bytes = LoneSurrogates::stringBytes("\"" + recorded.json + "\"");
         if (bytes) *value = std::move(*bytes);
     }
-    entry.exchange.searchPath = std::string(queryOf(entry.url));
 }
 
 // A cookie edited in the list goes out in the Cookie header too; where the
