@@ -46,7 +46,8 @@ const char kHelp[] =
     "                       it is not a terminal\n"
     "  --strict[=N,N,...]   exit with 1 when a call result carries one of the\n"
     "                       fault numbers N (default: 4, 8, 16, 32: data lost or\n"
-    "                       a call broken)\n"
+    "                       a call broken), or an edit of a decoded HAR cannot\n"
+    "                       reach the request\n"
     "  --jobs N             convert on N threads (default: one per processor,\n"
     "                       at most 8)\n"
     "  --plugin FILE        the plug-in to load (default: the one installed or\n"
@@ -61,7 +62,8 @@ const char kHelp[] =
     "Bytes that are not UTF-8 appear in a report as {\"base64\": ...}.\n"
     "\n"
     "Exit status: 0 when it ran, 1 when raw mode's field did not convert or,\n"
-    "with --strict, when a call carried a counted fault, 2 for bad usage,\n"
+    "with --strict, when a call carried a counted fault or an edit was not\n"
+    "carried into the request, 2 for bad usage,\n"
     "unreadable or malformed input, a plug-in that does not load, or output\n"
     "that cannot be written.\n";
 
