@@ -148,6 +148,16 @@ TEST(Edit, OfOneValueLeavesItsNeighboursAsRecorded) {
     EXPECT_EQ(edited.err, "");
 }
 
+// An element taken out of a list leaves "recorded" naming one past its end.
+TEST(Edit, ThatShortensAListLeavesTheOthersAsRecorded) {
+    const std::string recorded = oneEntry(
+        R"("headers": [{"name": "A", "value": "J%C3%BCrgen+M%C3%BCller"}, {"name": "B", "value": "x%2fy"}])");
+    const Edited edited = editAndEncode(recorded, [](json &entry) { entry["request"]["headers"].erase(1); });
+    ASSERT_EQ(edited.exitStatus, 0) << edited.err;
+    ASSERT_EQ(edited.request["headers"].size(), 1u);
+    EXPECT_EQ(edited.request["headers"][0]["value"], "J%C3%BCrgen+M%C3%BCller");
+}
+
 TEST(Edit, OfAValueRecordedWithPlusIsWrittenWithPlus) {
     const std::string recorded = oneEntry(R"("headers": [{"name": "A", "value": "J%C3%BCrgen+M%C3%BCller"}])");
     const Edited edited = editAndEncode(recorded, [](json &entry) { entry["request"]["headers"][0]["value"] = "a b"; });
