@@ -164,6 +164,24 @@ TEST(Edit, OfAValueRecordedWithPlusIsWrittenWithPlus) {
     EXPECT_EQ(edited.request["headers"][0]["value"], "a+b");
 }
 
+// An edit that only reorders the characters of a value is an edit.
+TEST(Edit, ThatReordersAValueIsTold) {
+    const std::string recorded = oneEntry(R"("headers": [{"name": "A", "value": "J%C3%BCrgen+M%C3%BCller"}])");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["headers"][0]["value"] = "Müller Jürgen"; });
+    EXPECT_EQ(edited.request["headers"][0]["value"], "M%C3%BCller+J%C3%BCrgen");
+}
+
+// A text that writes blanks both ways has no one style: the edit is canonical.
+TEST(Edit, OfAFormWithBothKindsOfBlankIsCanonical) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "postData": {"mimeType": "application/x-www-form-urlencoded", "text": "a=x+y&b=1%202", )"
+        R"("params": [{"name": "a", "value": "x y"}, {"name": "b", "value": "1 2"}]})");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "p q"; });
+    EXPECT_EQ(edited.request["postData"]["text"], "a=p%20q&b=1%202");
+}
+
 TEST(Edit, OfAQueryKeepsTheUrlsFragment) {
     const std::string recorded =
         R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"request": {"method": "GET", )"
@@ -254,6 +272,18 @@ TEST(DeclaredCharset, AnEditIsEncodedInIt) {
     EXPECT_EQ(edited.request["postData"]["text"], "note=tr%E8s+noir&city=Z%FCrich");
 }
 
+// A charset with shift states ends each edited value back in its initial state.
+TEST(DeclaredCharset, WithShiftStatesEndsEachValueInItsInitialState) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "postData": {"mimeType": "application/x-www-form-urlencoded; charset=ISO-2022-JP", )"
+        R"("text": "a=1&b=2", "params": [{"name": "a", "value": "1"}, {"name": "b", "value": "2"}]})");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "日本"; });
+    ASSERT_EQ(edited.exitStatus, 0) << edited.err;
+    // ESC $ B, the two characters, ESC ( B.
+    EXPECT_EQ(edited.request["postData"]["text"], "a=%1B%24BF%7CK%5C%1B%28B&b=2");
+}
+
 TEST(DeclaredCharset, ACharacterItCannotHoldIsRefusedAndNothingIsWritten) {
     TempDir dir;
     const ProcessResult decoded =
@@ -337,6 +367,18 @@ TEST(LostEdit, OfAnUnlinkedListIsNamedAndUndone) {
     }
     const Trip trip = roundTrip(kUnlinked);
     EXPECT_EQ(trip.encoded, kUnlinked);
+}
+
+// A list element added after decoding stands for no parameter of the raw
+// text: it cannot add one, and says so.
+TEST(LostEdit, OfAnAddedListElementIsNamed) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "queryString": [{"name": "q", "value": "a b"}])");
+    const Edited edited = editAndEncode(
+        recorded, [](json &entry) { entry["request"]["queryString"].push_back({{"name", "r"}, {"value", "1"}}); },
+        {"--strict"});
+    EXPECT_EQ(edited.exitStatus, 1);
+    EXPECT_TRUE(contains(edited.err, "at /log/entries/0/request/queryString/1: stands for no parameter")) << edited.err;
 }
 
 TEST(LostEdit, OfTheMarksOwnListIsNamed) {

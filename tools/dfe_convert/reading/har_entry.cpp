@@ -284,11 +284,12 @@ void linkRecordedLists(const Node &top, HarEntry &entry) {
     const std::string_view query = queryOf(entry.url, &hasQuery);
     if (hasQuery)
         entry.queryLinks = linkEdits(entry.queryParameters, query, entry.decodedQuery,
-                                     top.pointer() + "/request/queryString", entry.warnings, entry.editsNotCarried);
+                                     top.pointer() + "/request/queryString", entry.unlinkedLists.count(kQueryPath) != 0,
+                                     entry.warnings, entry.editsNotCarried);
     if (!entry.decodedForm.empty())
         entry.formLinks = linkEdits(entry.formParameters, entry.exchange.requestBody, entry.decodedForm,
-                                    top.pointer() + "/request/postData/params", entry.warnings,
-                                    entry.editsNotCarried);
+                                    top.pointer() + "/request/postData/params",
+                                    entry.unlinkedLists.count(kFormPath) != 0, entry.warnings, entry.editsNotCarried);
 }
 
 // What an earlier run of this host wrote into the entry.

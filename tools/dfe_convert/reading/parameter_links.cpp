@@ -14,7 +14,8 @@ bool standsFor(std::string_view recorded, const ParameterText &text) {
 
 std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                                      const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     std::vector<std::string> &warnings, std::size_t &editsNotCarried) {
+                                     bool standsForNothing, std::vector<std::string> &warnings,
+                                     std::size_t &editsNotCarried) {
     std::vector<ParameterLink> links(recorded.size());
     const std::vector<ParameterSpan> spans = splitParameterSpans(rawText);
     if (spans.size() != decoded.size()) {
@@ -32,14 +33,25 @@ std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, st
         }
         return links;
     }
+    std::vector<bool> linked(recorded.size(), false);
     for (std::size_t j = 0; j < decoded.size(); ++j) {
         const int i = decoded[j].recordedIndex;
         if (i < 0 || static_cast<std::size_t>(i) >= recorded.size()) continue;
+        linked[static_cast<std::size_t>(i)] = true;
         ParameterLink &link = links[static_cast<std::size_t>(i)];
         link.split = static_cast<int>(j);
         link.nameEdited = !standsFor(recorded[i].name, {spans[j].name(rawText), decoded[j].name, false});
         link.valueEdited = !standsFor(recorded[i].value,
                                       {spans[j].value(rawText), decoded[j].value, decoded[j].valueTruncated});
+    }
+    // An element added since decoding cannot add a parameter. (The edits of
+    // a list that stood for nothing are refused one by one elsewhere.)
+    for (std::size_t i = 0; i < recorded.size() && !standsForNothing; ++i) {
+        if (linked[i]) continue;
+        warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
+                           ": stands for no parameter of the raw text (added since decoding?); edit the raw "
+                           "text to add one");
+        ++editsNotCarried;
     }
     return links;
 }

@@ -43,10 +43,13 @@ struct DecodedParameter {
 // The links of a recorded list this host decoded to the raw text as it is
 // now. Answers none when the raw text no longer has the parameters it was
 // decoded from (the user edited the URL or body so), with a warning when an
-// element of the list was edited too.
+// element of the list was edited too; an element that stands for no
+// parameter (added since) is a warning unless the whole list stood for none
+// (`standsForNothing`).
 std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                                      const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     std::vector<std::string> &warnings, std::size_t &editsNotCarried);
+                                     bool standsForNothing, std::vector<std::string> &warnings,
+                                     std::size_t &editsNotCarried);
 
 // The digest of such a list as "_urlencoding" holds it: an edit of it is told from it.
 std::string digestOf(const std::vector<DecodedParameter> &decoded);
