@@ -182,6 +182,8 @@ TEST(QueryEditOfAChangedUrl, AUrlWithOtherParametersIsKeptAndTheListEditIsNot) {
         EXPECT_TRUE(contains(edited.err, "at /log/entries/2/request/queryString/0: edited, but the raw text no "
                                          "longer has the parameters it was decoded from"))
             << edited.err;
+        // Undone in the list too, so that list and URL say the same.
+        EXPECT_EQ(edited.encoded["queryString"][0]["value"], "café au lait");
     }
 }
 

@@ -278,18 +278,35 @@ void readDecodedLists(const Node &marks, HarEntry &entry) {
         entry.decodedForm = readDecodedList(marks, postData->optionalMember("params"), "postData.params", entry);
 }
 
-// Each recorded element's link to the raw text it was decoded from.
+// Each recorded element's link to the raw text it was decoded from. An edit
+// that cannot reach the raw text is named and undone, so that the written
+// list says what the text does.
+std::vector<ParameterLink> linkList(const Node &top, HarEntry &entry, const char *path, std::string_view rawText,
+                                    const std::vector<NamedBytes> &recorded,
+                                    const std::vector<DecodedParameter> &decoded) {
+    ListEdits edits = linkEdits(recorded, rawText, decoded, top.pointer() + path, entry.unlinkedLists.count(path) != 0);
+    entry.editsNotCarried += edits.warnings.size();
+    for (std::string &warning : edits.warnings) entry.warnings.push_back(std::move(warning));
+    for (const auto &[i, parameter] : edits.undone) {
+        for (const auto &[part, decodedText] : {std::pair{"name", &parameter->name}, {"value", &parameter->value}}) {
+            const std::string pointer = std::string(path) + "/" + std::to_string(i) + "/" + part;
+            const auto recordedText = entry.recorded.find(pointer);
+            std::string token;
+            if (recordedText != entry.recorded.end()) token = "\"" + recordedText->second.json + "\"";
+            else appendJsonString(token, *decodedText);
+            entry.undone[pointer] = std::move(token);
+        }
+    }
+    return std::move(edits.links);
+}
+
 void linkRecordedLists(const Node &top, HarEntry &entry) {
     bool hasQuery = false;
     const std::string_view query = queryOf(entry.url, &hasQuery);
-    if (hasQuery)
-        entry.queryLinks = linkEdits(entry.queryParameters, query, entry.decodedQuery,
-                                     top.pointer() + "/request/queryString", entry.unlinkedLists.count(kQueryPath) != 0,
-                                     entry.warnings, entry.editsNotCarried);
+    if (hasQuery) entry.queryLinks = linkList(top, entry, kQueryPath, query, entry.queryParameters, entry.decodedQuery);
     if (!entry.decodedForm.empty())
-        entry.formLinks = linkEdits(entry.formParameters, entry.exchange.requestBody, entry.decodedForm,
-                                    top.pointer() + "/request/postData/params",
-                                    entry.unlinkedLists.count(kFormPath) != 0, entry.warnings, entry.editsNotCarried);
+        entry.formLinks =
+            linkList(top, entry, kFormPath, entry.exchange.requestBody, entry.formParameters, entry.decodedForm);
 }
 
 // What an earlier run of this host wrote into the entry.

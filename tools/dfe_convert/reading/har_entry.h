@@ -75,6 +75,8 @@ struct HarEntry {
     std::set<std::string> unlinkedLists;
     // Edits that could not reach the request, each named in a warning.
     std::size_t editsNotCarried = 0;
+    // The list strings whose edit is undone, by pointer: the JSON text each is written back as.
+    std::map<std::string, std::string> undone;
     std::optional<std::string> recordedContentEncoding;  // from "_urlencoding"
     std::optional<std::string> recordedRequestBodyEncoding;
     bool heldLoneSurrogates = false;  // the entry's text had lone surrogate escapes

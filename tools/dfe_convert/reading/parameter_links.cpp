@@ -12,11 +12,11 @@ bool standsFor(std::string_view recorded, const ParameterText &text) {
            recorded[text.decoded.size()] == '\0';
 }
 
-std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
-                                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     bool standsForNothing, std::vector<std::string> &warnings,
-                                     std::size_t &editsNotCarried) {
-    std::vector<ParameterLink> links(recorded.size());
+ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
+                    const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
+                    bool standsForNothing) {
+    ListEdits edits;
+    edits.links.resize(recorded.size());
     const std::vector<ParameterSpan> spans = splitParameterSpans(rawText);
     if (spans.size() != decoded.size()) {
         for (const DecodedParameter &parameter : decoded) {
@@ -26,19 +26,19 @@ std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, st
             if (element.name == parameter.name &&
                 standsFor(element.value, {parameter.value, parameter.value, parameter.valueTruncated}))
                 continue;
-            warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
-                               ": edited, but the raw text no longer has the parameters it was decoded from; "
-                               "the edit is not carried into it");
-            ++editsNotCarried;
+            edits.warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
+                                     ": edited, but the raw text no longer has the parameters it was decoded "
+                                     "from; the edit is not carried into it and is undone");
+            edits.undone.emplace_back(static_cast<std::size_t>(i), &parameter);
         }
-        return links;
+        return edits;
     }
     std::vector<bool> linked(recorded.size(), false);
     for (std::size_t j = 0; j < decoded.size(); ++j) {
         const int i = decoded[j].recordedIndex;
         if (i < 0 || static_cast<std::size_t>(i) >= recorded.size()) continue;
         linked[static_cast<std::size_t>(i)] = true;
-        ParameterLink &link = links[static_cast<std::size_t>(i)];
+        ParameterLink &link = edits.links[static_cast<std::size_t>(i)];
         link.split = static_cast<int>(j);
         link.nameEdited = !standsFor(recorded[i].name, {spans[j].name(rawText), decoded[j].name, false});
         link.valueEdited = !standsFor(recorded[i].value,
@@ -48,12 +48,11 @@ std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, st
     // a list that stood for nothing are refused one by one elsewhere.)
     for (std::size_t i = 0; i < recorded.size() && !standsForNothing; ++i) {
         if (linked[i]) continue;
-        warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
-                           ": stands for no parameter of the raw text (added since decoding?); edit the raw "
-                           "text to add one");
-        ++editsNotCarried;
+        edits.warnings.push_back("at " + listPointer + "/" + std::to_string(i) +
+                                 ": stands for no parameter of the raw text (added since decoding?); edit the raw "
+                                 "text to add one");
     }
-    return links;
+    return edits;
 }
 
 std::string digestOf(const std::vector<DecodedParameter> &decoded) {

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plugin/exchange.h"
@@ -40,16 +41,21 @@ struct DecodedParameter {
     int recordedIndex = -1;  // the recorded element that stands for it
 };
 
-// The links of a recorded list this host decoded to the raw text as it is
-// now. Answers none when the raw text no longer has the parameters it was
-// decoded from (the user edited the URL or body so), with a warning when an
-// element of the list was edited too; an element that stands for no
-// parameter (added since) is a warning unless the whole list stood for none
-// (`standsForNothing`).
-std::vector<ParameterLink> linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
-                                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                                     bool standsForNothing, std::vector<std::string> &warnings,
-                                     std::size_t &editsNotCarried);
+// What becomes of the edits of a recorded list this host decoded: each
+// element's link to the raw text as it is now, and the warnings of edits that
+// cannot reach it. There are no links when the raw text no longer has the
+// parameters it was decoded from (the user edited the URL or body so): an
+// element edited too is then `undone`, put back to the decoding of its
+// parameter. An element that stands for no parameter (added since) is a
+// warning unless the whole list stood for none (`standsForNothing`).
+struct ListEdits {
+    std::vector<ParameterLink> links;
+    std::vector<std::string> warnings;
+    std::vector<std::pair<std::size_t, const DecodedParameter *>> undone;
+};
+ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
+                    const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
+                    bool standsForNothing);
 
 // The digest of such a list as "_urlencoding" holds it: an edit of it is told from it.
 std::string digestOf(const std::vector<DecodedParameter> &decoded);

@@ -421,6 +421,10 @@ void EntryWriter::writePart(Span span, const Part &part, const ListSource &sourc
                                          [i](const auto &edited) { return edited.first == i; });
         if (header != editedHeaders_.end()) return replaceString(span, header->second);
     }
+    if (!c_.entry.undone.empty()) {
+        const auto undone = c_.entry.undone.find(pointer());
+        if (undone != c_.entry.undone.end()) return (void)(splice_.replace(span.begin, span.end) += undone->second);
+    }
     if (listRestores_ && restores(span, pointer)) return;
     if (!replaces(part.outcome, path, i, part.name)) {
         if (c_.entry.heldLoneSurrogates) writeAsText(span, pointer, path == kFormPath);
