@@ -18,13 +18,13 @@
 #include <string>
 #include <string_view>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 #include "fuzz_support.h"
-#include "cli/har_mode.h"
+#include "pipeline/har_mode.h"
 #include "plugin/host_session.h"
-#include "cli/input_bytes.h"
+#include "io/input_bytes.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
+#include "io/output_file.h"
 
 using namespace dfe_convert;
 

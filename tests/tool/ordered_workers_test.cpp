@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/ordered_workers.h"
+#include "pipeline/ordered_workers.h"
 
 namespace {
 

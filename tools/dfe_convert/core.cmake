@@ -18,28 +18,28 @@ add_custom_command(OUTPUT ${DFE_PAGE_TEMPLATE}
   COMMENT "Putting the HTML page together")
 add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/cli/options.cpp
-  ${DFE_CONVERT_DIR}/plugin/exchange.cpp
+  ${DFE_CONVERT_DIR}/exchange/exchange.cpp
   ${DFE_CONVERT_DIR}/plugin/plugin.cpp
   ${DFE_CONVERT_DIR}/plugin/host_services.cpp
   ${DFE_CONVERT_DIR}/plugin/host_session.cpp
   ${DFE_CONVERT_DIR}/plugin/entity_input.cpp
   ${DFE_CONVERT_DIR}/plugin/result_names.cpp
-  ${DFE_CONVERT_DIR}/cli/input_bytes.cpp
-  ${DFE_CONVERT_DIR}/cli/gzip_input.cpp
-  ${DFE_CONVERT_DIR}/cli/output_file.cpp
+  ${DFE_CONVERT_DIR}/io/input_bytes.cpp
+  ${DFE_CONVERT_DIR}/io/gzip_input.cpp
+  ${DFE_CONVERT_DIR}/io/output_file.cpp
   ${DFE_CONVERT_DIR}/text/printable.cpp
   ${DFE_CONVERT_DIR}/text/base64.cpp
   ${DFE_CONVERT_DIR}/text/utf8.cpp
   ${DFE_CONVERT_DIR}/text/charset.cpp
   ${DFE_CONVERT_DIR}/text/digest.cpp
-  ${DFE_CONVERT_DIR}/writing/json_out.cpp
+  ${DFE_CONVERT_DIR}/text/json_out.cpp
   ${DFE_CONVERT_DIR}/reading/json_position.cpp
   ${DFE_CONVERT_DIR}/reading/har_scanner.cpp
   ${DFE_CONVERT_DIR}/reading/har_entry.cpp
   ${DFE_CONVERT_DIR}/reading/lone_surrogates.cpp
   ${DFE_CONVERT_DIR}/reading/parameters.cpp
   ${DFE_CONVERT_DIR}/reading/parameter_links.cpp
-  ${DFE_CONVERT_DIR}/plugin/entry_conversion.cpp
+  ${DFE_CONVERT_DIR}/conversion/entry_conversion.cpp
   ${DFE_CONVERT_DIR}/writing/report_writer.cpp
   ${DFE_CONVERT_DIR}/writing/recorded_lists.cpp
   ${DFE_CONVERT_DIR}/writing/json_splice.cpp
@@ -48,11 +48,11 @@ add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/writing/html_entry_writer.cpp
   ${DFE_CONVERT_DIR}/writing/html_page.cpp
   ${DFE_PAGE_TEMPLATE}
-  ${DFE_CONVERT_DIR}/cli/entry_job.cpp
-  ${DFE_CONVERT_DIR}/cli/entry_batch.cpp
-  ${DFE_CONVERT_DIR}/cli/run_summary.cpp
-  ${DFE_CONVERT_DIR}/cli/har_mode.cpp
-  ${DFE_CONVERT_DIR}/cli/raw_mode.cpp
+  ${DFE_CONVERT_DIR}/pipeline/entry_job.cpp
+  ${DFE_CONVERT_DIR}/pipeline/entry_batch.cpp
+  ${DFE_CONVERT_DIR}/basics/run_summary.cpp
+  ${DFE_CONVERT_DIR}/pipeline/har_mode.cpp
+  ${DFE_CONVERT_DIR}/pipeline/raw_mode.cpp
 )
 # The plug-in is only ever dlopen'ed: the public header and the names of the
 # result bits and Entity fields are all of it that is built in.

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/errors.h"
-#include "cli/har_mode.h"
+#include "basics/errors.h"
+#include "pipeline/har_mode.h"
 #include "plugin/host_session.h"
-#include "cli/input_bytes.h"
+#include "io/input_bytes.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
+#include "io/output_file.h"
 #include "text/printable.h"
-#include "cli/raw_mode.h"
+#include "pipeline/raw_mode.h"
 #include "plugin/result_names.h"
 
 namespace {

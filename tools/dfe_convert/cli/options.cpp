@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 
 namespace dfe_convert {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 
 namespace dfe_convert {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 
 namespace dfe_convert {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 #include "plugin/host_services.h"
 #include "cli/options.h"
 #include "plugin/plugin.h"

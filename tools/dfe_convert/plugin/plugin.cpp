@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 
 namespace dfe_convert {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 #include "reading/parameter_links.h"
 #include "reading/lone_surrogates.h"
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 #include "reading/json_position.h"
 
 namespace dfe_convert {

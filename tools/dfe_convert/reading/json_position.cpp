@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 #include "reading/lone_surrogates.h"
 
 namespace dfe_convert {

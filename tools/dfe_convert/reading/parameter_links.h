@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 
 namespace dfe_convert {
 

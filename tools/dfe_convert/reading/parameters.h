@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 
 namespace dfe_convert {
 

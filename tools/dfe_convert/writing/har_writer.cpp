@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 #include "reading/parameters.h"
 #include "text/base64.h"
 #include "text/charset.h"
 #include "text/digest.h"
 #include "reading/lone_surrogates.h"
 #include "text/utf8.h"
-#include "writing/json_out.h"
+#include "text/json_out.h"
 #include "writing/json_splice.h"
 #include "writing/recorded_lists.h"
 #include "writing/report_writer.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/entry_conversion.h"
+#include "conversion/entry_conversion.h"
 
 namespace dfe_convert {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "writing/json_out.h"
+#include "text/json_out.h"
 #include "writing/report_writer.h"
 #include "writing/script_text.h"
 

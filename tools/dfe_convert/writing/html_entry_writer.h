@@ -18,7 +18,7 @@
 
 #include <string>
 
-#include "plugin/entry_conversion.h"
+#include "conversion/entry_conversion.h"
 
 namespace dfe_convert {
 

@@ -1,6 +1,6 @@
 #include "writing/html_page.h"
 
-#include "writing/json_out.h"
+#include "text/json_out.h"
 #include "writing/page_template.h"
 #include "writing/script_text.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/run_summary.h"
+#include "basics/run_summary.h"
 
 namespace dfe_convert {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/entry_conversion.h"
+#include "conversion/entry_conversion.h"
 #include "reading/parameter_links.h"
 
 namespace dfe_convert {

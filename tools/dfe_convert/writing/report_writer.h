@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/entry_conversion.h"
-#include "writing/json_out.h"
+#include "conversion/entry_conversion.h"
+#include "text/json_out.h"
 
 namespace dfe_convert {
 

@@ -10,7 +10,7 @@
 #include "reading/har_entry.h"
 #include "plugin/host_session.h"
 #include "cli/options.h"
-#include "cli/run_summary.h"
+#include "basics/run_summary.h"
 
 namespace dfe_convert {
 

@@ -1,4 +1,4 @@
-#include "plugin/exchange.h"
+#include "exchange/exchange.h"
 
 #include <iterator>
 

@@ -1,8 +1,8 @@
-#include "cli/raw_mode.h"
+#include "pipeline/raw_mode.h"
 
 #include <cstdio>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 #include "contract/entity_fields.h"
 #include "plugin/entity_input.h"
 #include "plugin/result_names.h"

@@ -1,4 +1,4 @@
-#include "cli/input_bytes.h"
+#include "io/input_bytes.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,8 +12,8 @@
 #include <new>
 #include <utility>
 
-#include "cli/errors.h"
-#include "cli/gzip_input.h"
+#include "basics/errors.h"
+#include "io/gzip_input.h"
 
 namespace dfe_convert {
 namespace {

@@ -1,4 +1,4 @@
-#include "writing/json_out.h"
+#include "text/json_out.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

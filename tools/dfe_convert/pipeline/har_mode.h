@@ -3,10 +3,10 @@
 #define DFE_CONVERT_HAR_MODE_H
 
 #include "plugin/host_session.h"
-#include "cli/input_bytes.h"
+#include "io/input_bytes.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
-#include "cli/run_summary.h"
+#include "io/output_file.h"
+#include "basics/run_summary.h"
 
 namespace dfe_convert {
 

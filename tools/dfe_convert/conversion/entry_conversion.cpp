@@ -1,4 +1,4 @@
-#include "plugin/entry_conversion.h"
+#include "conversion/entry_conversion.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

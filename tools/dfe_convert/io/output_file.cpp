@@ -1,4 +1,4 @@
-#include "cli/output_file.h"
+#include "io/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/errors.h"
+#include "basics/errors.h"
 
 namespace dfe_convert {
 namespace {

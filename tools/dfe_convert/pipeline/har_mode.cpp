@@ -1,4 +1,4 @@
-#include "cli/har_mode.h"
+#include "pipeline/har_mode.h"
 
 #include <simdjson.h>
 #include <unistd.h>
@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <thread>
 
-#include "cli/entry_batch.h"
-#include "cli/entry_job.h"
-#include "cli/errors.h"
+#include "pipeline/entry_batch.h"
+#include "pipeline/entry_job.h"
+#include "basics/errors.h"
 #include "reading/har_scanner.h"
 #include "writing/html_page.h"
-#include "writing/json_out.h"
+#include "text/json_out.h"
 #include "writing/json_splice.h"
 #include "reading/json_position.h"
 #include "reading/lone_surrogates.h"
-#include "cli/ordered_workers.h"
+#include "pipeline/ordered_workers.h"
 #include "text/printable.h"
 
 namespace dfe_convert {

@@ -1,4 +1,4 @@
-#include "cli/gzip_input.h"
+#include "io/gzip_input.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <new>
 #include <vector>
 
-#include "cli/errors.h"
-#include "cli/input_bytes.h"
+#include "basics/errors.h"
+#include "io/input_bytes.h"
 
 namespace dfe_convert {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/entry_job.h"
+#include "pipeline/entry_job.h"
 
 namespace dfe_convert {
 

@@ -1,4 +1,4 @@
-#include "cli/entry_batch.h"
+#include "pipeline/entry_batch.h"
 
 #include <utility>
 

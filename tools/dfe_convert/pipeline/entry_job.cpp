@@ -1,4 +1,4 @@
-#include "cli/entry_job.h"
+#include "pipeline/entry_job.h"
 
 #include <simdjson.h>
 
@@ -6,12 +6,12 @@
 #include <memory>
 #include <new>
 
-#include "plugin/entry_conversion.h"
-#include "cli/errors.h"
+#include "conversion/entry_conversion.h"
+#include "basics/errors.h"
 #include "writing/har_writer.h"
 #include "writing/html_entry_writer.h"
-#include "cli/input_bytes.h"
-#include "writing/json_out.h"
+#include "io/input_bytes.h"
+#include "text/json_out.h"
 #include "reading/json_position.h"
 #include "writing/report_writer.h"
 

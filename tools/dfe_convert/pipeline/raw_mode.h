@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "plugin/host_session.h"
-#include "cli/input_bytes.h"
+#include "io/input_bytes.h"
 #include "cli/options.h"
-#include "cli/output_file.h"
+#include "io/output_file.h"
 
 namespace dfe_convert {
 

@@ -1,4 +1,4 @@
-#include "cli/run_summary.h"
+#include "basics/run_summary.h"
 
 #include <chrono>
 #include <cstdio>
