@@ -23,7 +23,6 @@
 #include "pipeline/har_mode.h"
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
-#include "cli/options.h"
 #include "io/output_file.h"
 
 using namespace dfe_convert;
@@ -49,12 +48,12 @@ void checkRefusal(const InputError &error) {
 // to `written` when one is given.
 bool convert(const InputBytes &input, Format format, Direction direction, unsigned jobs,
              std::string *written = nullptr) {
-    Options options;
-    options.mode = Mode::Har;
+    HostSettings host;
+    host.direction = direction;
+    HarRunSettings options;
     options.format = format;
-    options.direction = direction;
     options.jobs = jobs;
-    const HostSession session(kLinkedPlugin, options);
+    const HostSession session(kLinkedPlugin, host);
     const int descriptor = written != nullptr ? memfd_create("written", MFD_CLOEXEC) : nullDescriptor();
     FUZZ_CHECK(descriptor >= 0);
     bool converted = false;

@@ -23,7 +23,7 @@ add_library(dfe_convert_core STATIC
   ${DFE_CONVERT_DIR}/plugin/host_services.cpp
   ${DFE_CONVERT_DIR}/plugin/host_session.cpp
   ${DFE_CONVERT_DIR}/plugin/entity_input.cpp
-  ${DFE_CONVERT_DIR}/plugin/result_names.cpp
+  ${DFE_CONVERT_DIR}/basics/result_names.cpp
   ${DFE_CONVERT_DIR}/io/input_bytes.cpp
   ${DFE_CONVERT_DIR}/io/gzip_input.cpp
   ${DFE_CONVERT_DIR}/io/output_file.cpp

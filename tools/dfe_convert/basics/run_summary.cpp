@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "contract/code_names.h"
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {

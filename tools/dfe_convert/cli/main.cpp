@@ -17,7 +17,7 @@
 #include "io/output_file.h"
 #include "text/printable.h"
 #include "pipeline/raw_mode.h"
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 
 namespace {
 
@@ -53,18 +53,18 @@ int run(const std::vector<std::string> &arguments) {
     refuseOutputOverInput(options.outputPath, options.inputPath);
     shareMallocArenaUnderAddressLimit();
     // The plug-in is loaded and checked before any input is read.
-    const HostSession session(options);
+    const HostSession session(hostSettingsOf(options));
     const uint64_t limit = options.mode == Mode::Raw ? rawInputLimit(options.exact) : UINT64_MAX;
     const InputBytes input(options.inputPath, limit, options.mode == Mode::Har);
     Output output(options.outputPath);
     int32_t faults = 0;
     bool editsLost = false;
     if (options.mode == Mode::Raw) {
-        const RawRun raw = runRawMode(options, session, input, output);
+        const RawRun raw = runRawMode(*options.rawField, options.exact, session, input, output);
         if (!raw.converted) return kExitFaulted;
         faults = raw.result;
     } else {
-        const RunSummary summary = runHarMode(options, session, input, output);
+        const RunSummary summary = runHarMode(harRunSettingsOf(options), session, input, output);
         output.finish();
         faults = summary.faultsSeen;
         editsLost = summary.editsNotCarried != 0;

@@ -252,4 +252,17 @@ Options parseOptions(const std::vector<std::string> &arguments) {
 
 const char *helpText() { return kHelp; }
 
+HostSettings hostSettingsOf(const Options &options) {
+    HostSettings settings;
+    settings.pluginPath = options.pluginPath;
+    settings.direction = options.direction;
+    settings.reportPolicy = options.reportPolicy;
+    settings.verbose = options.verbose;
+    settings.configurationDir = options.configurationDir;
+    settings.settingsFile = options.settingsFile;
+    return settings;
+}
+
+HarRunSettings harRunSettingsOf(const Options &options) { return {options.format, options.jobs, options.strictFaults}; }
+
 }  // namespace dfe_convert

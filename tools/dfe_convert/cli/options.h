@@ -7,16 +7,13 @@
 #include <vector>
 
 #include "exchange/exchange.h"
+#include "pipeline/har_mode.h"
+#include "plugin/host_session.h"
+#include "writing/format.h"
 
 namespace dfe_convert {
 
 enum class Mode { Raw, Har };
-enum class Direction { Decode, Encode };
-enum class ReportPolicy { Faults, All, None };
-enum class Format { Report, Har, Jsonl, Html };
-
-// JSON Lines puts every object on one line; the documents are indented.
-inline int indentOf(Format format) { return format == Format::Jsonl ? 0 : 2; }
 
 // The faults --strict counts when it names none: those that mean data was
 // lost or a call broke.
@@ -43,6 +40,10 @@ struct Options {
     int32_t strictFaults = 0;  // 0: not strict
     unsigned jobs = 0;         // 0: one per processor, at most 8
 };
+
+// The parts of the options each room is set up with.
+HostSettings hostSettingsOf(const Options &options);
+HarRunSettings harRunSettingsOf(const Options &options);
 
 // Throws UsageError for anything it does not understand.
 Options parseOptions(const std::vector<std::string> &arguments);

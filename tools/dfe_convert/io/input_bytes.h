@@ -9,15 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "basics/limits.h"
+
 namespace dfe_convert {
-
-// The most bytes one field of the plug-in holds: a Buffer length is 32 bits.
-constexpr uint64_t kLargestField = 0xFFFFFFFFu;
-// What an error says of an input or a part longer than that.
-inline constexpr char kTooLargeForField[] = "larger than 4294967295 bytes, the most one field holds";
-
-// The readable bytes kept after the end of the input.
-constexpr std::size_t kInputPadding = 64;
 
 class InputBytes {
 public:

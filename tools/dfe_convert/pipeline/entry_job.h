@@ -9,7 +9,7 @@
 
 #include "reading/har_entry.h"
 #include "plugin/host_session.h"
-#include "cli/options.h"
+#include "writing/format.h"
 #include "basics/run_summary.h"
 
 namespace dfe_convert {

@@ -44,14 +44,14 @@ constexpr std::size_t kKeptOutputCapacity = 4u << 20;
 // thread of the process a flush of its address translations.
 constexpr std::size_t kForgetStep = 4u << 20;
 
-unsigned threadCount(const Options &options) {
+unsigned threadCount(const HarRunSettings &options) {
     if (options.jobs != 0) return options.jobs;
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
 class HarRun {
 public:
-    HarRun(const Options &options, const HostSession &session, const InputBytes &input, Output &output)
+    HarRun(const HarRunSettings &options, const HostSession &session, const InputBytes &input, Output &output)
         : options_(options),
           session_(session),
           input_(input),
@@ -83,7 +83,7 @@ private:
     bool writesPage() const { return options_.format == Format::Html; }
     bool writesHar() const { return options_.format == Format::Har; }
 
-    const Options &options_;
+    const HarRunSettings &options_;
     const HostSession &session_;
     const InputBytes &input_;
     Output &output_;
@@ -386,7 +386,7 @@ RunSummary HarRun::run() {
 
 }  // namespace
 
-RunSummary runHarMode(const Options &options, const HostSession &session, const InputBytes &input,
+RunSummary runHarMode(const HarRunSettings &options, const HostSession &session, const InputBytes &input,
                       Output &output) {
     return HarRun(options, session, input, output).run();
 }

@@ -4,7 +4,7 @@
 
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
-#include "cli/options.h"
+#include "writing/format.h"
 #include "io/output_file.h"
 #include "basics/run_summary.h"
 
@@ -12,7 +12,14 @@ namespace dfe_convert {
 
 // Throws InputError for input it cannot read, OutputError for output it
 // cannot write.
-RunSummary runHarMode(const Options &options, const HostSession &session, const InputBytes &input,
+// What a har run is asked for.
+struct HarRunSettings {
+    Format format = Format::Report;
+    unsigned jobs = 0;         // 0: one per processor, at most 8
+    int32_t strictFaults = 0;  // 0: not strict
+};
+
+RunSummary runHarMode(const HarRunSettings &settings, const HostSession &session, const InputBytes &input,
                       Output &output);
 
 }  // namespace dfe_convert

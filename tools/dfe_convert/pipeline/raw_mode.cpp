@@ -5,7 +5,7 @@
 #include "basics/errors.h"
 #include "contract/entity_fields.h"
 #include "plugin/entity_input.h"
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 
 namespace dfe_convert {
 namespace {
@@ -27,23 +27,22 @@ std::string_view rawValueOf(std::string_view input, bool exact) {
 
 uint64_t rawInputLimit(bool exact) { return exact ? kLargestField : kLargestField + 2; }
 
-RawRun runRawMode(const Options &options, const HostSession &session, const InputBytes &input,
+RawRun runRawMode(const BufferField &field, bool exact, const HostSession &session, const InputBytes &input,
                   Output &output) {
-    const std::string_view value = rawValueOf(input.bytes(), options.exact);
+    const std::string_view value = rawValueOf(input.bytes(), exact);
     if (value.size() > kLargestField) throw InputError(input.name() + ": " + kTooLargeForField);
     // The field lies over the input's own bytes, which may be 4 GiB: no copy.
     Entity entity{};
-    entity.*options.rawField->entityMember = bufferOver(value, options.rawField->name);
+    entity.*field.entityMember = bufferOver(value, field.name);
     ConvertedEntity converted(session.plugin());
     const int32_t result = session.convert(entity, converted);
     if (converted.get() != nullptr) {
-        const Buffer &field = converted.get()->*options.rawField->entityMember;
-        if (field.data != nullptr)
-            output.write(viewOf(field));
+        const Buffer &bytes = converted.get()->*field.entityMember;
+        if (bytes.data != nullptr) output.write(viewOf(bytes));
     }
     output.finish();
     std::fprintf(stderr, "%s\n", describeResult(result).c_str());
-    const bool fieldConverted = value.empty() || (result & kindOf(options.rawField->entityMember)) != 0;
+    const bool fieldConverted = value.empty() || (result & kindOf(field.entityMember)) != 0;
     return {result, fieldConverted};
 }
 

@@ -7,7 +7,7 @@
 
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
-#include "cli/options.h"
+#include "exchange/exchange.h"
 #include "io/output_file.h"
 
 namespace dfe_convert {
@@ -25,7 +25,8 @@ std::string_view rawValueOf(std::string_view input, bool exact);
 // The most bytes raw mode reads: a field's worth, and the line feed.
 uint64_t rawInputLimit(bool exact);
 
-RawRun runRawMode(const Options &options, const HostSession &session, const InputBytes &input,
+// Converts the value as `field`.
+RawRun runRawMode(const BufferField &field, bool exact, const HostSession &session, const InputBytes &input,
                   Output &output);
 
 }  // namespace dfe_convert

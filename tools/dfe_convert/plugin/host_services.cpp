@@ -5,7 +5,7 @@
 #include <string>
 
 #include "text/printable.h"
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 
 namespace dfe_convert {
 namespace {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/options.h"
 #include "urlencoding_dfe.h"
 
 namespace dfe_convert {
@@ -42,6 +41,10 @@ private:
     std::string prefix_;
     LogCapture *outer_;
 };
+
+// Which field results get a failure report: those with a fault but an
+// empty field, all of them, or none.
+enum class ReportPolicy { Faults, All, None };
 
 // Answers the plug-in's question after every field conversion by the policy
 // the user chose.

@@ -4,29 +4,29 @@
 
 namespace dfe_convert {
 
-HostSession::HostSession(const Options &options)
-    : loaded_(std::make_unique<Plugin>(options.pluginPath.empty()
+HostSession::HostSession(const HostSettings &settings)
+    : loaded_(std::make_unique<Plugin>(settings.pluginPath.empty()
                                            ? defaultPluginPath()
-                                           : pluginFilePath(options.pluginPath))),
+                                           : pluginFilePath(settings.pluginPath))),
       entryPoints_(*loaded_),
-      reporter_(options.reportPolicy),
-      direction_(options.direction) {
-    start(options);
+      reporter_(settings.reportPolicy),
+      direction_(settings.direction) {
+    start(settings);
 }
 
-HostSession::HostSession(const EntryPoints &entryPoints, const Options &options)
-    : entryPoints_(entryPoints), reporter_(options.reportPolicy), direction_(options.direction) {
-    start(options);
+HostSession::HostSession(const EntryPoints &entryPoints, const HostSettings &settings)
+    : entryPoints_(entryPoints), reporter_(settings.reportPolicy), direction_(settings.direction) {
+    start(settings);
 }
 
-void HostSession::start(const Options &options) {
+void HostSession::start(const HostSettings &settings) {
     entryPoints_.perProcessInit();
-    setLogLevel(options.verbose ? 4 : 2);
+    setLogLevel(settings.verbose ? 4 : 2);
     entryPoints_.setLoggerCallback(logToStderr);
-    if (!options.configurationDir.empty())
-        entryPoints_.setConfigurationDir(options.configurationDir.c_str());
-    if (!options.settingsFile.empty())
-        entryPoints_.setExtensionSettings(options.settingsFile.c_str());
+    if (!settings.configurationDir.empty())
+        entryPoints_.setConfigurationDir(settings.configurationDir.c_str());
+    if (!settings.settingsFile.empty())
+        entryPoints_.setExtensionSettings(settings.settingsFile.c_str());
 }
 
 int32_t HostSession::convert(const Exchange &exchange, ConvertedEntity &output) const {

@@ -5,20 +5,32 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "exchange/exchange.h"
 #include "plugin/host_services.h"
-#include "cli/options.h"
 #include "plugin/plugin.h"
 
 namespace dfe_convert {
 
+enum class Direction { Decode, Encode };
+
+// What a session is set up with.
+struct HostSettings {
+    std::string pluginPath;  // empty: the plug-in beside the program
+    Direction direction = Direction::Decode;
+    ReportPolicy reportPolicy = ReportPolicy::None;
+    bool verbose = false;  // the plug-in's trace lines too
+    std::string configurationDir;  // for setConfigurationDir, when not empty
+    std::string settingsFile;      // for setExtensionSettings, when not empty
+};
+
 class HostSession {
 public:
-    // Loads the plug-in the options name. Throws InputError when it does not load.
-    explicit HostSession(const Options &options);
+    // Loads the plug-in the settings name. Throws InputError when it does not load.
+    explicit HostSession(const HostSettings &settings);
     // Uses entry points already at hand (a plug-in linked in).
-    HostSession(const EntryPoints &entryPoints, const Options &options);
+    HostSession(const EntryPoints &entryPoints, const HostSettings &settings);
 
     // Converts one exchange into `output`; answers the call result. Safe on
     // any number of threads at once.
@@ -31,7 +43,7 @@ public:
     bool decoding() const { return direction_ == Direction::Decode; }
 
 private:
-    void start(const Options &options);
+    void start(const HostSettings &settings);
 
     std::unique_ptr<Plugin> loaded_;
     EntryPoints entryPoints_;

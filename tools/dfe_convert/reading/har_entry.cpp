@@ -11,7 +11,7 @@
 #include "text/charset.h"
 #include "text/digest.h"
 #include "basics/errors.h"
-#include "io/input_bytes.h"
+#include "basics/limits.h"
 #include "text/json_out.h"
 #include "reading/json_position.h"
 #include "reading/parameters.h"

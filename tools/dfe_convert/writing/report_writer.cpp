@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "contract/entity_fields.h"
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 #include "text/charset.h"
 
 namespace dfe_convert {

@@ -1,4 +1,4 @@
-#include "plugin/result_names.h"
+#include "basics/result_names.h"
 
 #include <cstdio>
 
