@@ -232,8 +232,9 @@ TEST(NotUtf8, SurvivesAToolThatRewritesEveryEscape) {
 // and encoding gives the recording back.
 TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     const std::string recorded =
-        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"_note": ["caf\udce9"], "_a/b~c": "\udce9", )"
-        R"("request": {"method": "GET", "url": "http://h/", "headers": [], "comment": "Z\udcfcrich"}, )"
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"_note": ["caf\udce9", {"x/y": "\udce9"}], "_a/b~c": "\udce9", )"
+        R"("request": {"method": "GET", "url": "http://h/", "headers": [], "comment": "Z\udcfcrich", )"
+        R"("headersNote": "Z\udcfc"}, )"
         R"("response": {"status": 200, "statusText": "Gr\udcfc\udcdf", "headers": [], )"
         R"("cookies": [{"name": "city", "value": "Z\udcfcrich", "path": "/"}], "content": {"text": ""}}}]}})";
     const Trip trip = roundTrip(recorded);
@@ -242,6 +243,7 @@ TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     EXPECT_EQ(entry["response"]["cookies"][0]["value"], "Z\xEF\xBF\xBDrich");
     // Each is named by its JSON pointer, '/' and '~' in names escaped.
     EXPECT_TRUE(entry["_urlencoding"]["recorded"].contains("/_a~1b~0c")) << trip.decoded;
+    EXPECT_TRUE(entry["_urlencoding"]["recorded"].contains("/_note/1/x~1y")) << trip.decoded;
     entry.erase("_urlencoding");
     EXPECT_FALSE(contains(entry.dump(), "\\udc")) << trip.decoded;
     // A tool that writes every character as UTF-8 changes nothing on the way back.
@@ -249,6 +251,11 @@ TEST(NotUtf8, AnywhereInTheEntryIsWrittenAsTextAndGivenBack) {
     const std::string rewritten = json::parse(trip.decoded).dump(1);
     const ProcessResult encoded = run({"--encode", "--format", "har"}, dir.write("tool.har", rewritten));
     EXPECT_EQ(parseRecorded(encoded.out), parseRecorded(recorded));
+    // One of them edited is written as edited.
+    json edited = json::parse(trip.decoded);
+    edited["log"]["entries"][0]["response"]["cookies"][0]["value"] = "Basel";
+    const ProcessResult back = run({"--encode", "--format", "har"}, dir.write("edited.har", edited.dump()));
+    EXPECT_EQ(parseRecorded(back.out)["log"]["entries"][0]["response"]["cookies"][0]["value"], "Basel");
 }
 
 // A URL too; and a recording encoded without decoding first keeps them as
@@ -325,6 +332,15 @@ TEST(CookieEdit, ReachesTheCookieHeader) {
             EXPECT_EQ(header["value"], "greeting=Gr%C3%BC%C3%9Fe; display=Hans+M%C3%BCller; city=Z%FCrich; session=abc");
 }
 
+// Blanks around a pair stay where they were.
+TEST(CookieEdit, KeepsTheBlanksAroundThePair) {
+    const std::string recorded = oneEntry(
+        R"("cookies": [{"name": "a", "value": "x+y"}, {"name": "b", "value": "1"}], )"
+        R"("headers": [{"name": "Cookie", "value": " a=x+y ;b=1"}])");
+    const Edited edited = editAndEncode(recorded, [](json &entry) { entry["request"]["cookies"][0]["value"] = "z"; });
+    EXPECT_EQ(edited.request["headers"][0]["value"], " a=z ;b=1") << edited.err;
+}
+
 TEST(CookieEdit, ThatTheCookieHeaderDoesNotHoldIsNamed) {
     const std::string recorded = oneEntry(
         R"("cookies": [{"name": "a", "value": "x+y"}, {"name": "b", "value": "1"}], )"
@@ -334,6 +350,12 @@ TEST(CookieEdit, ThatTheCookieHeaderDoesNotHoldIsNamed) {
     EXPECT_EQ(edited.exitStatus, 1);
     EXPECT_TRUE(contains(edited.err, "at /log/entries/0/request/cookies/0: edited, but the Cookie header does not"))
         << edited.err;
+    // A header that holds fewer of them is no place for the edit either.
+    const Edited fewer = editAndEncode(
+        oneEntry(R"("cookies": [{"name": "a", "value": "1"}, {"name": "b", "value": "x+y"}], )"
+                 R"("headers": [{"name": "Cookie", "value": "a=1"}])"),
+        [](json &entry) { entry["request"]["cookies"][1]["value"] = "z"; }, {"--strict"});
+    EXPECT_EQ(fewer.exitStatus, 1) << fewer.err;
     // Without a Cookie header, the list is all there is.
     const Edited alone = editAndEncode(oneEntry(R"("cookies": [{"name": "a", "value": "x+y"}], "headers": [])"),
                                        [](json &entry) { entry["request"]["cookies"][0]["value"] = "z"; }, {"--strict"});

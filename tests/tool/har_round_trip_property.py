@@ -327,7 +327,8 @@ def escape_surrogate(match):
 
 
 def upper_escape(match):
-    return match.group().upper() if match.group(1).startswith("u") else match.group()
+    escape = match.group(1)
+    return "\\u" + escape[1:].upper() if escape.startswith("u") else match.group()
 
 
 def layout(rng, document):
@@ -548,9 +549,10 @@ def as_sent(items, text):
     return True
 
 
-def check_list(label, was, now, edit, where, raw_text, at):
+def check_list(label, was, now, edit, where, raw_text, sent_text, at):
     """A recorded list: only the edited element may differ, written in its
-    recorder's form (as sent, or as typed)."""
+    recorder's form (as sent, or as typed); raw_text is what the list was
+    recorded beside, sent_text what is sent now."""
     if edit["where"] != where:
         return same(label, was, now)
     if len(was) != len(now):
@@ -566,7 +568,7 @@ def check_list(label, was, now, edit, where, raw_text, at):
         return check_encoded("%s/%d/%s" % (label, index, field), got, edit["new"], edit["codec"],
                              plus_style(was_item[field]), "query")
     if as_sent(was, raw_text):
-        name, _, value = split_pieces(raw_text)[at].partition("=")
+        name, _, value = split_pieces(sent_text)[at].partition("=")
         expected = name if field == "name" else value
     else:
         expected = edit["new"]
@@ -587,7 +589,7 @@ def check_post(was, now, edit, meta):
     if "params" in was or "params" in now:
         at = meta["pmap"][edit["index"]] if edit["where"] == "postData/params" else None
         check_list("request.postData.params", was.get("params"), now.get("params"), edit, "postData/params",
-                   was_text or None, at)
+                   was_text or None, now_text, at)
 
 
 def check_cookie_header(label, was, now, edit):
@@ -650,7 +652,7 @@ def check_edited_entry(was, now, edit, meta):
         at = meta["qmap"][edit["index"]] if edit["where"] == "queryString" else None
         query = split_url(was["url"])[1] if "?" in was["url"] else None
         check_list("request.queryString", was.get("queryString"), now.get("queryString"), edit, "queryString",
-                   query, at)
+                   query, split_url(now["url"])[1], at)
 
 
 def check_sent(original, encoded, edit, metas):
