@@ -21,6 +21,7 @@
 #include "basics/errors.h"
 #include "fuzz_support.h"
 #include "pipeline/har_mode.h"
+#include "writing/output_format.h"
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
 #include "io/output_file.h"
@@ -46,7 +47,7 @@ void checkRefusal(const InputError &error) {
 
 // Answers whether the run converted the whole input; what it wrote goes
 // to `written` when one is given.
-bool convert(const InputBytes &input, Format format, Direction direction, unsigned jobs,
+bool convert(const InputBytes &input, const OutputFormat *format, Direction direction, unsigned jobs,
              std::string *written = nullptr) {
     HostSettings host;
     host.direction = direction;
@@ -80,9 +81,9 @@ bool convert(const InputBytes &input, Format format, Direction direction, unsign
 void checkFixedPoint(const InputBytes &input, unsigned jobs) {
     if (input.bytes().find("_urlencoding") != std::string_view::npos) return;
     std::string decoded, encoded;
-    if (!convert(input, Format::Har, Direction::Decode, jobs, &decoded)) return;
+    if (!convert(input, &kHarFormat, Direction::Decode, jobs, &decoded)) return;
     const InputBytes decodedInput(decoded, "fuzz.har", false);
-    FUZZ_CHECK(convert(decodedInput, Format::Har, Direction::Encode, jobs, &encoded));
+    FUZZ_CHECK(convert(decodedInput, &kHarFormat, Direction::Encode, jobs, &encoded));
     FUZZ_CHECK(encoded == input.bytes());
 }
 
@@ -93,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The first byte picks the format, the direction and the threads.
     const uint8_t selector = data[0];
     const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
-    const Format kFormats[] = {Format::Report, Format::Har, Format::Jsonl, Format::Html};
-    const Format format = kFormats[selector % 4];
+    // Every format of the table: the low two bits and the high two pick it.
+    const OutputFormat *format = kOutputFormats[((selector & 0x3) + 4 * (selector >> 6)) % kOutputFormatCount];
     try {
         // gzip that does not inflate is refused here.
         const InputBytes input(bytes, "fuzz.har", true);
         const unsigned jobs = selector & 0x8 ? 3 : 1;
-        if (format == Format::Har && (selector & 0x4) == 0) checkFixedPoint(input, jobs);
+        if (format == &kHarFormat && (selector & 0x4) == 0) checkFixedPoint(input, jobs);
         else convert(input, format, selector & 0x4 ? Direction::Encode : Direction::Decode, jobs);
     } catch (const InputError &error) {
         checkRefusal(error);

@@ -153,13 +153,15 @@ def recorded_list(rng, pieces, codec, kinds):
         return kind, None, []
     if kind == "empty":
         return kind, [], []
-    parts = [piece.partition("=")[::2] for piece in pieces]
+    # Most recorders list no element for an empty piece ("a=1&&b=2").
+    keep_empty = rng.random() < 0.2
+    parts = [(index, piece.partition("=")[::2]) for index, piece in enumerate(pieces) if piece or keep_empty]
     if kind == "sent":
-        return kind, [{"name": n, "value": v} for n, v in parts], list(range(len(parts)))
+        return kind, [{"name": n, "value": v} for _, (n, v) in parts], [index for index, _ in parts]
     codec_of = {"decoded": "utf-8", "decoded-first": "utf-8", "lossy": "utf-8", "decoded-charset": codec}[kind]
     errors = "replace" if kind == "lossy" else "surrogateescape"
     items, where, seen = [], [], set()
-    for index, (name, value) in enumerate(parts):
+    for index, (name, value) in parts:
         item = {"name": decode(name, codec_of, errors), "value": decode(value, codec_of, errors)}
         if kind == "decoded-first" and item["name"] in seen:
             continue
@@ -210,6 +212,10 @@ def random_url(rng, meta):
     fragment = rng.choice(["", "", "#top", "#a=b&c=d", "#x%20y"])
     if rng.random() < 0.1:
         return "http://h" + path + fragment, None
+    if rng.random() < 0.05:  # a generator's list and no query: the list is the query
+        _, items, where = recorded_list(rng, random_pieces(rng, "utf-8", False), "utf-8", ["sent"])
+        meta.update(qlist="list only", qmap=where)
+        return "http://h" + path + fragment, items
     pieces = random_pieces(rng, "utf-8", True) if rng.random() < 0.95 else []
     kind, items, where = recorded_list(rng, pieces, "utf-8",
                                        ["decoded", "decoded", "sent", "sent", "decoded-first", "lossy", "absent", "empty"])
@@ -274,6 +280,7 @@ def random_content(rng):
         lambda: encode_bytes(random_text(rng, high=20).encode(), rng.choice(STYLES), rng, "header"),
         lambda: "<p>caf\u00e9 & cr\u00e8me</p>",
         lambda: json.dumps({"q": random_text(rng)}, ensure_ascii=False),
+        lambda: "line 1\r\n\tline 2\u2028\x00\x1f\x7f end",
     ])()
     content = {"size": len(text.encode()), "mimeType": mime}
     if rng.random() < 0.15:
@@ -298,7 +305,7 @@ def random_entry(rng, index, meta):
         "request": random_request(rng, meta),
         "response": random_response(rng),
         "cache": {},
-        "timings": {"send": 0, "wait": rng.uniform(0, 100), "receive": 1e-05},
+        "timings": {"send": 0, "wait": rng.uniform(0, 100), "receive": 1e-05, "ssl": NUMBER},
     }
     if rng.random() < 0.3:  # a browser's order and its own members
         entry = dict(sorted(entry.items()))
@@ -322,6 +329,11 @@ def random_har(rng):
 
 # ----------------------------------------------------------------- layout
 
+# A placeholder for a number written as Python's json never writes one.
+NUMBER = "\u0001number"
+NUMBERS = ["-1", "0.50", "1E3", "-0", "1e-7", "12345678901234567890", "2.0E+2"]
+
+
 def escape_surrogate(match):
     return "\\u%04x" % ord(match.group())
 
@@ -329,6 +341,51 @@ def escape_surrogate(match):
 def upper_escape(match):
     escape = match.group(1)
     return "\\u" + escape[1:].upper() if escape.startswith("u") else match.group()
+
+
+def char_escape(char):
+    if ord(char) < 0x10000:
+        return "\\u%04x" % ord(char)
+    high, low = divmod(ord(char) - 0x10000, 0x400)
+    return "\\u%04x\\u%04x" % (0xD800 + high, 0xDC00 + low)
+
+
+def rewrite(text, in_string, between):
+    """The JSON text with each character of a string (escapes left as they
+    are) through in_string, each one between tokens through between."""
+    out, at, inside = [], 0, False
+    while at < len(text):
+        char = text[at]
+        if inside and char == "\\":
+            length = 6 if text[at + 1] == "u" else 2
+            out.append(text[at:at + length])
+            at += length
+            continue
+        if char == '"':
+            inside = not inside
+            out.append(char)
+        else:
+            out.append(in_string(char) if inside else between(char))
+        at += 1
+    return "".join(out)
+
+
+def irregular(rng, text):
+    """As a hand or some other tool left it: blanks here and there between
+    tokens, and characters of strings and member names written as escapes."""
+    return rewrite(text, lambda char: char_escape(char) if rng.random() < 0.05 else char,
+                   lambda char: char + rng.choice([" ", "\n", "\t", "\r\n  ", "  "])
+                   if char in ",:[{" and rng.random() < 0.3 else char)
+
+
+# What JSON writers escape in strings to make them safe in HTML: Go's
+# (& < >) and .NET's (those, and + ' in uppercase hex).
+HTML_SAFE = {"go": ("&<>", "\\u%04x"), "dotnet": ("&<>+'", "\\u%04X")}
+
+
+def html_safe(rng, text):
+    chars, form = HTML_SAFE[rng.choice(sorted(HTML_SAFE))]
+    return rewrite(text, lambda char: form % ord(char) if char in chars else char, lambda char: char)
 
 
 def layout(rng, document):
@@ -339,8 +396,13 @@ def layout(rng, document):
     text = json.dumps(document, indent=indent, separators=separators, ensure_ascii=ensure_ascii)
     # A lone surrogate can only be written as its escape.
     text = re.sub("[\ud800-\udfff]", escape_surrogate, text)
+    text = re.sub(re.escape(json.dumps(NUMBER)), lambda _: rng.choice(NUMBERS), text)
     if rng.random() < 0.15:
         text = text.replace("/", "\\/")
+    if rng.random() < 0.15:
+        text = html_safe(rng, text)
+    if rng.random() < 0.1:
+        text = irregular(rng, text)
     if rng.random() < 0.15:
         text = re.sub(r'\\(u[0-9a-f]{4}|["\\/bfnrt])', upper_escape, text)
     newline = "\r\n" if indent is not None and rng.random() < 0.1 else "\n"
@@ -375,10 +437,22 @@ def first_difference(expected, got):
         at, expected[max(0, at - 60):at + 60], got[max(0, at - 60):at + 60], "\n".join(hunk[:30]))
 
 
+def lone_surrogates(node, path=""):
+    """JSON pointers of the strings holding a lone surrogate."""
+    if isinstance(node, str):
+        return [path] if re.search("[\ud800-\udfff]", node) else []
+    items = node.items() if isinstance(node, dict) else enumerate(node) if isinstance(node, list) else []
+    return [found for key, item in items for found in lone_surrogates(item, "%s/%s" % (path, key))]
+
+
 def check_fixed_point(stem, recording):
     code, _, errors = run("--format", "har", "-o", stem + ".decoded.har", "har", stem + ".har")
     if code:
         raise Failure("decode exited %d: %s" % (code, errors.strip()))
+    # JSON tools would rewrite them, and change the value on their way through.
+    found = lone_surrogates(load(stem + ".decoded.har"))
+    if found:
+        raise Failure("the decoded file holds a lone surrogate escape at %s" % ", ".join(found[:3]))
     code, _, errors = run("--encode", "--format", "har", "-o", stem + ".back.har", "har", stem + ".decoded.har")
     if code or errors:
         raise Failure("encode of the unedited file exited %d: %s" % (code, errors.strip()))
@@ -476,15 +550,16 @@ def plus_style(text):
 
 
 def check_encoded(label, raw, new, codec, plus, where):
-    """raw is new, encoded in the recording's style and the charset."""
+    """raw is new, encoded in the charset and in the recording's style:
+    plus True for '+', False for %20, None for either."""
     problems = []
     if not re.fullmatch(r"[!-~]*", raw):
         problems.append("holds a blank, a control or non-ASCII character")
     if re.search(r"%(?![0-9A-F]{2})", raw):
         problems.append("has a '%' not followed by two uppercase hex digits")
-    if plus and "%20" in raw:
+    if plus is True and "%20" in raw:
         problems.append("writes a blank as %20 where the recording wrote '+'")
-    if not plus and "+" in raw:
+    if plus is False and "+" in raw:
         problems.append("writes '+' where the recording did not")
     if where == "cookie" and re.search(r'[;,"\\]', raw):
         problems.append("holds a character a cookie value cannot")
@@ -530,7 +605,7 @@ def split_url(url):
 
 
 def check_url(was, now, edit, meta):
-    if edit["where"] != "queryString":
+    if edit["where"] != "queryString" or "?" not in was:
         return same("request.url", was, now)
     (was_path, was_query, was_fragment), (now_path, now_query, now_fragment) = split_url(was), split_url(now)
     same("request.url before the query", was_path, now_path)
@@ -549,10 +624,16 @@ def as_sent(items, text):
     return True
 
 
-def check_list(label, was, now, edit, where, raw_text, sent_text, at):
+def ambiguous(items):
+    """Every element is its own decoding: nothing tells a list as sent
+    from a decoded one."""
+    return all("%" not in item[key] and "+" not in item[key] for item in items for key in ("name", "value"))
+
+
+def check_list(label, was, now, edit, where, raw_text):
     """A recorded list: only the edited element may differ, written in its
     recorder's form (as sent, or as typed); raw_text is what the list was
-    recorded beside, sent_text what is sent now."""
+    recorded beside."""
     if edit["where"] != where:
         return same(label, was, now)
     if len(was) != len(now):
@@ -567,12 +648,11 @@ def check_list(label, was, now, edit, where, raw_text, sent_text, at):
     if raw_text is None:  # the list is the form: encoded in place
         return check_encoded("%s/%d/%s" % (label, index, field), got, edit["new"], edit["codec"],
                              plus_style(was_item[field]), "query")
-    if as_sent(was, raw_text):
-        name, _, value = split_pieces(sent_text)[at].partition("=")
-        expected = name if field == "name" else value
-    else:
-        expected = edit["new"]
-    same("%s/%d/%s (edited to %r)" % (label, index, field, edit["new"]), expected, got)
+    if ambiguous(was) and got == edit["new"]:  # as sent and decoded at once: either form
+        return
+    if as_sent(was, raw_text):  # either way of writing blanks says what the URL or body says
+        return check_encoded("%s/%d/%s" % (label, index, field), got, edit["new"], edit["codec"], None, "query")
+    same("%s/%d/%s (edited to %r)" % (label, index, field, edit["new"]), edit["new"], got)
 
 
 def check_post(was, now, edit, meta):
@@ -587,9 +667,8 @@ def check_post(was, now, edit, meta):
     else:
         same("request.postData.text", was_text, now_text)
     if "params" in was or "params" in now:
-        at = meta["pmap"][edit["index"]] if edit["where"] == "postData/params" else None
         check_list("request.postData.params", was.get("params"), now.get("params"), edit, "postData/params",
-                   was_text or None, now_text, at)
+                   was_text or None)
 
 
 def check_cookie_header(label, was, now, edit):
@@ -649,10 +728,8 @@ def check_edited_entry(was, now, edit, meta):
     check_headers(was["headers"], now["headers"], edit)
     check_cookies(was["cookies"], now["cookies"], edit)
     if "queryString" in was or "queryString" in now:
-        at = meta["qmap"][edit["index"]] if edit["where"] == "queryString" else None
         query = split_url(was["url"])[1] if "?" in was["url"] else None
-        check_list("request.queryString", was.get("queryString"), now.get("queryString"), edit, "queryString",
-                   query, split_url(now["url"])[1], at)
+        check_list("request.queryString", was.get("queryString"), now.get("queryString"), edit, "queryString", query)
 
 
 def check_sent(original, encoded, edit, metas):
@@ -726,17 +803,24 @@ def describe_list(edit, metas):
 
 # --------------------------------------------------------------- refusals
 
+def linked(entry, index):
+    """The params element stands for a parameter of the form body, as the
+    decoded file's _urlencoding tells."""
+    split = (entry["_urlencoding"].get("postData") or {}).get("params") or []
+    return any(item.get("recordedIndex") == index for item in split)
+
+
 def refusable(decoded, metas):
-    """(entry, index) of the params of a form whose charset is not UTF-8,
-    in a list linked to the form."""
+    """(entry, index) of the params of a form whose charset is not UTF-8:
+    the form itself (no text), or linked to its text."""
     found = []
     for number, entry in enumerate(decoded["log"]["entries"]):
         meta = metas[number]
-        if meta.get("codec", "utf-8") == "utf-8" or meta.get("form") not in ("decoded", "sent", "decoded-charset",
-                                                                           "params only"):
+        if meta.get("codec", "utf-8") == "utf-8" or meta.get("form") in ("absent", "empty", "plain text"):
             continue
         for index, _ in enumerate(entry["request"]["postData"].get("params") or []):
-            found.append((number, index))
+            if meta["form"] == "params only" or linked(entry, index):
+                found.append((number, index))
     return found
 
 

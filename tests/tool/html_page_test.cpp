@@ -251,7 +251,7 @@ TEST(HtmlPage, IsAFormatOfHarModeOnly) {
     const ProcessResult unknown = runHost({"--format", "htm", "har", fixture(kHostile)});
     EXPECT_EQ(unknown.exitStatus, 2);
     EXPECT_TRUE(contains(unknown.err, "(report, har, jsonl or html)")) << unknown.err;
-    EXPECT_TRUE(contains(runHost({"--help"}).out, "html (one")) << "--help names the format";
+    EXPECT_TRUE(contains(runHost({"--help"}).out, "\n                         html     one page")) << "--help names the format";
 }
 
 TEST(HtmlPage, OutputGoesThroughTheFileAsTheOtherFormats) {

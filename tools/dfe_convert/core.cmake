@@ -71,8 +71,11 @@ dfe_convert_room(plugin BELOW basics text exchange
 dfe_convert_room(conversion BELOW basics text exchange reading plugin
   SOURCES ${DFE_CONVERT_DIR}/conversion/entry_conversion.cpp)
 # One writer a format, over what an entry converted to.
-dfe_convert_room(writing BELOW basics text exchange reading plugin conversion
-  SOURCES ${DFE_CONVERT_DIR}/writing/report_writer.cpp ${DFE_CONVERT_DIR}/writing/recorded_lists.cpp
+dfe_convert_room(writing BELOW basics text exchange io reading plugin conversion
+  SOURCES ${DFE_CONVERT_DIR}/writing/output_formats.cpp ${DFE_CONVERT_DIR}/writing/report_format.cpp
+          ${DFE_CONVERT_DIR}/writing/jsonl_format.cpp ${DFE_CONVERT_DIR}/writing/har_format.cpp
+          ${DFE_CONVERT_DIR}/writing/html_format.cpp
+          ${DFE_CONVERT_DIR}/writing/report_writer.cpp ${DFE_CONVERT_DIR}/writing/recorded_lists.cpp
           ${DFE_CONVERT_DIR}/writing/json_splice.cpp ${DFE_CONVERT_DIR}/writing/har_writer.cpp
           ${DFE_CONVERT_DIR}/writing/script_text.cpp ${DFE_CONVERT_DIR}/writing/html_entry_writer.cpp
           ${DFE_CONVERT_DIR}/writing/html_page.cpp ${DFE_PAGE_TEMPLATE}

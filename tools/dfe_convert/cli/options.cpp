@@ -1,14 +1,16 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string_view>
 
 #include "basics/errors.h"
 
 namespace dfe_convert {
 namespace {
 
-const char kHelp[] =
+const char kHelpTemplate[] =
     "Usage: dfe-convert [OPTIONS] raw [FILE]\n"
     "  or:  dfe-convert [OPTIONS] har FILE\n"
     "\n"
@@ -26,11 +28,8 @@ const char kHelp[] =
     "Options:\n"
     "  --decode             decode from URL encoding with convertTo (default)\n"
     "  --encode             encode into URL encoding with convertFrom\n"
-    "  --format FORMAT      har mode: what is written: report (default: a JSON\n"
-    "                       document of the converted fields), jsonl (one report\n"
-    "                       object per line), har (the HAR with the converted\n"
-    "                       values, which --encode converts back), html (one\n"
-    "                       page to read them in a browser)\n"
+    "  --format FORMAT      har mode: what is written, one of:\n"
+    "@FORMATS@"
     "  -o, --output FILE    write to FILE instead of stdout; it appears only\n"
     "                       when the run succeeds\n"
     "  --field NAME         raw mode: the field the bytes go into: requestBody,\n"
@@ -80,12 +79,32 @@ ReportPolicy policyNamed(const std::string &name) {
     throw UsageError("unknown report policy '" + name + "' (none, faults or all)");
 }
 
-Format formatNamed(const std::string &name) {
-    if (name == "report") return Format::Report;
-    if (name == "har") return Format::Har;
-    if (name == "jsonl") return Format::Jsonl;
-    if (name == "html") return Format::Html;
-    throw UsageError("unknown format '" + name + "' (report, har, jsonl or html)");
+const OutputFormat *formatNamed(const std::string &name) {
+    const OutputFormat *format = findOutputFormat(name);
+    if (format == nullptr) throw UsageError("unknown format '" + name + "' (" + outputFormatNames() + ")");
+    return format;
+}
+
+// The formats' lines of --help, each help text wrapped under its name.
+std::string formatLines() {
+    constexpr std::size_t kIndent = 34, kWidth = 78;
+    std::string lines;
+    for (std::size_t i = 0; i < kOutputFormatCount; ++i) {
+        const OutputFormat *format = kOutputFormats[i];
+        std::string line = "                         " + std::string(format->name);
+        line.resize(kIndent, ' ');
+        std::string_view help = format->help;
+        while (!help.empty()) {
+            std::size_t cut = help.size();
+            if (line.size() + help.size() > kWidth) cut = help.rfind(' ', kWidth - line.size());
+            if (cut == std::string_view::npos || cut == 0) cut = help.find(' ');
+            if (cut == std::string_view::npos) cut = help.size();
+            lines += line + std::string(help.substr(0, cut)) + "\n";
+            help.remove_prefix(std::min(help.size(), cut + 1));
+            line.assign(kIndent, ' ');
+        }
+    }
+    return lines;
 }
 
 const BufferField *fieldNamed(const std::string &name) {
@@ -250,7 +269,14 @@ Options parseOptions(const std::vector<std::string> &arguments) {
     return options;
 }
 
-const char *helpText() { return kHelp; }
+const std::string &helpText() {
+    static const std::string text = [] {
+        std::string help = kHelpTemplate;
+        const std::size_t at = help.find("@FORMATS@");
+        return help.replace(at, 9, formatLines());
+    }();
+    return text;
+}
 
 HostSettings hostSettingsOf(const Options &options) {
     HostSettings settings;

@@ -9,7 +9,7 @@
 #include "exchange/exchange.h"
 #include "pipeline/har_mode.h"
 #include "plugin/host_session.h"
-#include "writing/format.h"
+#include "writing/output_format.h"
 
 namespace dfe_convert {
 
@@ -28,7 +28,7 @@ struct Options {
     const BufferField *rawField = &kBufferFields[kDefaultRawField];
     bool fieldGiven = false;
     bool exact = false;  // raw mode: a trailing line feed is part of the value
-    Format format = Format::Report;
+    const OutputFormat *format = kOutputFormats[0];
     bool formatGiven = false;
     std::string outputPath;  // empty: stdout
     std::string pluginPath;  // empty: the plug-in beside the program
@@ -48,7 +48,7 @@ HarRunSettings harRunSettingsOf(const Options &options);
 // Throws UsageError for anything it does not understand.
 Options parseOptions(const std::vector<std::string> &arguments);
 
-const char *helpText();
+const std::string &helpText();
 
 }  // namespace dfe_convert
 

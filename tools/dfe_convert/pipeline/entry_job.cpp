@@ -8,12 +8,8 @@
 
 #include "conversion/entry_conversion.h"
 #include "basics/errors.h"
-#include "writing/har_writer.h"
-#include "writing/html_entry_writer.h"
 #include "io/input_bytes.h"
-#include "text/json_out.h"
 #include "reading/json_position.h"
-#include "writing/report_writer.h"
 
 namespace dfe_convert {
 namespace {
@@ -66,18 +62,6 @@ RunSummary summarize(const ConvertedEntry &c) {
     return summary;
 }
 
-// The entry's recorded text with what converted in place.
-void writeHar(const EntryPlace &place, std::string_view json, const ConvertedEntry &converted,
-              const char *conversion, std::string &out) {
-    const std::size_t readable =
-        static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
-    try {
-        writeHarEntry(out, json, readable, converted, conversion);
-    } catch (const InputError &error) {
-        throw InputError(messageAt(*place.sourceName, place.text, place.offset, error.what()));
-    }
-}
-
 void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::string_view json,
             EntryJobResult &result, std::string &text) {
     simdjson::dom::parser &parser = threadParser();
@@ -100,9 +84,9 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     }
     result.summary = summarize(converted);
     result.url = converted.entry.url;
-    // A HAR is written from the entry's text: neither these copies nor the
-    // parsed tree are needed for it.
-    if (settings.format == Format::Har) {
+    // A format written from the entry's text needs neither these copies nor
+    // the parsed tree.
+    if (settings.format->fromRecordedText) {
         converted.releaseInputBodies();
         dropGrownParser();
     }
@@ -110,15 +94,9 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     // copied as it grows; pages never written are never taken.
     const std::size_t start = text.size();
     text.reserve(start + 2 * json.size() + 4096);
-    if (settings.format == Format::Html) {
-        writeHtmlEntry(text, converted);
-        result.textSize = text.size() - start;
-        return;
-    }
-    JsonOut out(text, indentOf(settings.format), settings.depth);
-    const char *conversion = settings.session->entryPointName();
-    if (settings.format == Format::Har) writeHar(place, json, converted, conversion, text);
-    else writeReportEntry(out, converted, settings.format == Format::Jsonl ? conversion : nullptr);
+    const std::size_t readable =
+        static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
+    settings.format->entry(text, converted, {place, json, readable, settings.session->entryPointName()});
     result.textSize = text.size() - start;
 }
 

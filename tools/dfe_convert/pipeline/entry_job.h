@@ -9,7 +9,7 @@
 
 #include "reading/har_entry.h"
 #include "plugin/host_session.h"
-#include "writing/format.h"
+#include "writing/output_format.h"
 #include "basics/run_summary.h"
 
 namespace dfe_convert {
@@ -25,8 +25,7 @@ struct EntryJobResult {
 
 struct EntryJobSettings {
     const HostSession *session;
-    Format format;
-    int depth;  // of the entry in the output document
+    const OutputFormat *format;
     const class InputBytes *input;
 };
 

@@ -9,11 +9,9 @@
 
 #include "pipeline/entry_batch.h"
 #include "pipeline/entry_job.h"
+#include "writing/output_format.h"
 #include "basics/errors.h"
 #include "reading/har_scanner.h"
-#include "writing/html_page.h"
-#include "text/json_out.h"
-#include "writing/json_splice.h"
 #include "reading/json_position.h"
 #include "reading/lone_surrogates.h"
 #include "pipeline/ordered_workers.h"
@@ -21,12 +19,6 @@
 
 namespace dfe_convert {
 namespace {
-
-// The member of "log" and of each entry where this host says what it did.
-constexpr char kMarks[] = "_urlencoding";
-constexpr char kAdded[] = "added";
-constexpr char kByteOrderMark[] = "byteOrderMark";
-constexpr std::string_view kByteOrderMarkBytes = "\xEF\xBB\xBF";
 
 // The bytes of entries under way at once, beyond the first.
 constexpr std::size_t kMaxBytesInFlight = 32u << 20;
@@ -57,7 +49,8 @@ public:
           input_(input),
           output_(output),
           text_(input.bytes()),
-          doc_(head_, indentOf(options.format)),
+          run_{input, session.decoding(), session.entryPointName()},
+          document_(options.format->document(run_, head_)),
           workers_(threadCount(options), kBatchesPerThread * threadCount(options) + 2, kMaxBytesInFlight),
           progress_(isatty(STDERR_FILENO) == 1) {}
 
@@ -65,23 +58,12 @@ public:
 
 private:
     void onMember(const HarPiece &piece);
-    void enterLog();
-    void beginEntries(const HarPiece &piece);
     void addEntry(const HarPiece &piece);
     void submitBatch();
     void writeOldest();
     void writeEntry(const EntryJobResult &result, std::string_view text, std::size_t offset, std::size_t end);
     void warnOfRequestsOnly() const;
     void flushHead();
-    void copyTo(std::size_t offset);
-    void keepMember(const HarPiece &piece);
-    void dropMember(const HarPiece &piece);
-    void readLogMarks(const simdjson::dom::element &value);
-    void addLogMembers(const HarPiece &entries);
-    void lookAheadForLogMembers();
-    bool writesDocument() const { return options_.format == Format::Report || writesHar(); }
-    bool writesPage() const { return options_.format == Format::Html; }
-    bool writesHar() const { return options_.format == Format::Har; }
 
     const HarRunSettings &options_;
     const HostSession &session_;
@@ -89,18 +71,9 @@ private:
     Output &output_;
     std::string_view text_;
     std::string head_;  // document text not yet written
-    JsonOut doc_;
+    const DocumentRun run_;
+    std::unique_ptr<DocumentWriter> document_;
     simdjson::dom::parser memberParser_;
-    bool inLog_ = false;
-    bool sawVersion_ = false, sawCreator_ = false;  // members of "log"
-    // A HAR is its input copied up to here, but for members taken out.
-    std::size_t copied_ = 0;
-    bool wroteAny_ = false;
-    bool skipComma_ = false;  // the member taken out was its object's first
-    bool byteOrderMark_ = false;  // decoding: the input began with one, the output does not
-    // Encoding: "log" members that decoding added, to be taken out again.
-    std::vector<std::string> addedByDecoding_;
-    HtmlPage page_;
     OrderedWorkers<EntryBatchResult> workers_;
     EntryBatch batch_;  // entries read, not yet under way
     std::deque<EntryBatch> inFlight_;  // what is under way, but the buffers
@@ -112,15 +85,13 @@ private:
 };
 
 void HarRun::flushHead() {
-    wroteAny_ = wroteAny_ || !head_.empty();
     output_.write(head_);
     head_.clear();
 }
 
 // A member of the top object or of "log" other than "entries": checked, and
-// kept in a HAR.
+// handed to the document.
 void HarRun::onMember(const HarPiece &piece) {
-    const bool inLog = piece.kind == HarPiece::LogMember;
     simdjson::dom::element value;
     simdjson::error_code error =
         memberParser_.parse(piece.value.data(), piece.value.size(), false).get(value);
@@ -131,130 +102,7 @@ void HarRun::onMember(const HarPiece &piece) {
         throwSyntaxError(text_, piece.offset, piece.offset + piece.value.size(), input_.name(),
                          piece.offset, simdjson::error_message(error),
                          repaired ? std::string_view(repaired->text()) : std::string_view());
-    if (inLog && piece.key == "version") sawVersion_ = true;
-    if (inLog && piece.key == "creator") sawCreator_ = true;
-    if (!writesHar()) return;
-    if (!inLog) return keepMember(piece);
-    if (piece.key == kMarks) {
-        if (!session_.decoding()) readLogMarks(value);
-        return dropMember(piece);  // decoding writes its own anew
-    }
-    const auto added = std::find(addedByDecoding_.begin(), addedByDecoding_.end(), piece.key);
-    if (added == addedByDecoding_.end()) return keepMember(piece);
-    addedByDecoding_.erase(added);
-    dropMember(piece);
-}
-
-void HarRun::copyTo(std::size_t offset) {
-    if (skipComma_) {
-        std::size_t at = copied_;
-        while (at < offset && isJsonBlank(text_[at])) ++at;
-        if (at < offset && text_[at] == ',') copied_ = at + 1;
-        skipComma_ = false;
-    }
-    head_.append(text_, copied_, offset - copied_);
-    copied_ = offset;
-}
-
-// Up to the end of its value, as recorded.
-void HarRun::keepMember(const HarPiece &piece) {
-    copyTo(piece.offset + piece.value.size());
-}
-
-// With the comma before it, or, when it is the first of its object, the
-// comma after it, so that every other member keeps its own layout.
-void HarRun::dropMember(const HarPiece &piece) {
-    std::size_t before = piece.keyOffset;
-    while (before > copied_ && isJsonBlank(text_[before - 1])) --before;
-    const bool first = text_[before - 1] != ',';
-    if (!first) {
-        --before;
-        while (before > copied_ && isJsonBlank(text_[before - 1])) --before;
-    }
-    const bool commaPending = skipComma_;
-    copyTo(before);
-    copied_ = piece.offset + piece.value.size();
-    // After a first member taken out, this one is the first now.
-    skipComma_ = first || commaPending;
-}
-
-// What the earlier run that decoded this document added to "log".
-void HarRun::readLogMarks(const simdjson::dom::element &value) {
-    bool byteOrderMark = false;
-    if (value[kByteOrderMark].get_bool().get(byteOrderMark) == simdjson::SUCCESS && byteOrderMark &&
-        !wroteAny_)
-        head_.insert(0, kByteOrderMarkBytes);
-    simdjson::dom::array added;
-    if (value[kAdded].get_array().get(added) != simdjson::SUCCESS) return;
-    for (simdjson::dom::element name : added) {
-        std::string_view text;
-        if (name.get_string().get(text) == simdjson::SUCCESS) addedByDecoding_.emplace_back(text);
-    }
-}
-
-// Decoding: HAR asks for a version and a creator, so a log without them
-// gains them, before "entries", with a note that says so; a byte order mark
-// is noted there too, so that the decoded file is plain JSON to any tool.
-// Encoding takes them away again.
-void HarRun::addLogMembers(const HarPiece &entries) {
-    if (!session_.decoding()) return;
-    if (!(sawVersion_ && sawCreator_)) lookAheadForLogMembers();
-    if (sawVersion_ && sawCreator_ && !byteOrderMark_) return;
-    const std::string layout(blanksBefore(text_, entries.keyOffset));
-    copyTo(entries.keyOffset);
-    const auto member = [&](std::string_view name, auto &&write) {
-        appendMemberLaidOut(head_, layout, name, write);
-        head_ += ',';
-        head_ += layout;
-    };
-    member(kMarks, [&](JsonOut &json) {
-        json.beginObject();
-        if (byteOrderMark_) json.key(kByteOrderMark).boolean(true);
-        if (!(sawVersion_ && sawCreator_)) {
-            json.key(kAdded).beginArray();
-            if (!sawVersion_) json.string("version");
-            if (!sawCreator_) json.string("creator");
-            json.endArray();
-        }
-        json.endObject();
-    });
-    if (!sawVersion_) member("version", [](JsonOut &json) { json.string("1.2"); });
-    if (!sawCreator_)
-        member("creator", [](JsonOut &json) {
-            json.beginObject().key("name").string("dfe-convert").key("version").string(DFE_VERSION).endObject();
-        });
-}
-
-// Whether "log" has a version and a creator after its entries: its outline
-// read to the end, the entries passed over. A file that does not read so far
-// is left for the run itself to report where it fails.
-void HarRun::lookAheadForLogMembers() {
-    try {
-        HarScanner scanner(text_, input_.name());
-        for (HarPiece piece = scanner.next(); piece.kind != HarPiece::End; piece = scanner.next()) {
-            if (piece.kind != HarPiece::LogMember) continue;
-            if (piece.key == "version") sawVersion_ = true;
-            if (piece.key == "creator") sawCreator_ = true;
-        }
-    } catch (const InputError &) {
-    }
-    input_.forget(0, text_.size());
-}
-
-
-// A HAR opens "log" at its first member; the report has no "log".
-void HarRun::enterLog() { inLog_ = true; }
-
-void HarRun::beginEntries(const HarPiece &piece) {
-    if (writesPage()) page_.begin(head_);
-    if (writesHar()) {
-        addLogMembers(piece);
-        copyTo(piece.offset);
-        return;
-    }
-    if (!writesDocument()) return;
-    doc_.beginObject().key("conversion").string(session_.entryPointName());
-    doc_.key("entries").beginArray();
+    document_->member(piece, value);
 }
 
 void HarRun::addEntry(const HarPiece &piece) {
@@ -275,7 +123,7 @@ void HarRun::submitBatch() {
         job.output = std::move(spareOutputs_.back());
         spareOutputs_.pop_back();
     }
-    const EntryJobSettings settings{&session_, options_.format, writesHar() ? 3 : 2, &input_};
+    const EntryJobSettings settings{&session_, options_.format, &input_};
     workers_.submit([settings, job = std::move(job)]() mutable { return runEntryBatch(settings, job); },
                     batch_.bytes);
     inFlight_.push_back(std::move(batch_));
@@ -311,18 +159,11 @@ void HarRun::writeEntry(const EntryJobResult &result, std::string_view text, std
     for (const std::string &warning : result.warnings)
         std::fprintf(stderr, "%s\n", printable(warning).c_str());
     for (const std::string &line : result.logLines) std::fwrite(line.data(), 1, line.size(), stderr);
-    if (writesPage()) {
-        page_.addEntry(head_, text);
-        flushHead();
-    } else {
-        // The entry's text goes out as it is, never copied into the head.
-        if (writesHar()) copyTo(offset);
-        else if (writesDocument()) doc_.separateValue();
-        flushHead();
-        output_.write(text);
-        if (writesHar()) copied_ = end;
-        if (!writesDocument()) output_.write("\n");
-    }
+    // The entry's text goes out as it is, never copied into the head.
+    const std::string_view asIs = document_->entry(text, offset, end);
+    flushHead();
+    output_.write(asIs);
+    document_->afterEntry();
     summary_.add(result.summary);
     const int32_t strict = options_.strictFaults;
     if (summary_.strictFailure.empty() && (result.summary.faultsSeen & strict) != 0)
@@ -347,36 +188,22 @@ void HarRun::warnOfRequestsOnly() const {
 
 RunSummary HarRun::run() {
     HarScanner scanner(text_, input_.name());
-    if (writesHar() && session_.decoding() && text_.substr(0, 3) == kByteOrderMarkBytes) {
-        byteOrderMark_ = true;
-        copied_ = kByteOrderMarkBytes.size();
-    }
     for (;;) {
         const HarPiece piece = scanner.next();
         switch (piece.kind) {
-            case HarPiece::TopMember: onMember(piece); break;
-            case HarPiece::LogMember:
-                enterLog();
-                onMember(piece);
-                break;
-            case HarPiece::EntriesBegin:
-                enterLog();
-                beginEntries(piece);
-                break;
+            case HarPiece::TopMember:
+            case HarPiece::LogMember: onMember(piece); break;
+            case HarPiece::EntriesBegin: document_->head(piece); break;
             case HarPiece::Entry: addEntry(piece); break;
             case HarPiece::EntriesEnd:
                 submitBatch();
                 while (!workers_.empty()) writeOldest();
-                if (writesHar()) copyTo(piece.offset);
-                else if (writesDocument()) doc_.endArray().endObject();
-                if (writesPage()) page_.end(head_, summary_, input_.name(), session_.entryPointName());
+                document_->entriesEnd(piece, summary_);
                 break;
             case HarPiece::LogEnd: break;
             case HarPiece::End:
                 warnOfRequestsOnly();
-                // A HAR ends as its input does.
-                if (writesHar()) copyTo(text_.size());
-                else if (writesDocument()) head_ += '\n';
+                document_->tail();
                 flushHead();
                 progress_.clear();
                 return summary_;

@@ -4,7 +4,7 @@
 
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
-#include "writing/format.h"
+#include "writing/output_format.h"
 #include "io/output_file.h"
 #include "basics/run_summary.h"
 
@@ -14,7 +14,7 @@ namespace dfe_convert {
 // cannot write.
 // What a har run is asked for.
 struct HarRunSettings {
-    Format format = Format::Report;
+    const OutputFormat *format = kOutputFormats[0];
     unsigned jobs = 0;         // 0: one per processor, at most 8
     int32_t strictFaults = 0;  // 0: not strict
 };
