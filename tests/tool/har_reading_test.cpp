@@ -440,7 +440,11 @@ TEST_P(EmptyFormText, TakesTheRecordedParams) {
     const json har = json::parse(runHost({"--format", "har", "har", path}).out);
     const json &entry = har["log"]["entries"][0];
     EXPECT_EQ(entry["request"]["postData"]["params"], plainHar["log"]["entries"][0]["request"]["postData"]["params"]);
-    EXPECT_EQ(entry["_urlencoding"]["converted"], plainHar["log"]["entries"][0]["_urlencoding"]["converted"]);
+    // The empty text is listed too: an edit of it is encoded, as of any
+    // value that converted.
+    json converted = entry["_urlencoding"]["converted"];
+    converted.erase(std::remove(converted.begin(), converted.end(), json("/request/postData/text")), converted.end());
+    EXPECT_EQ(converted, plainHar["log"]["entries"][0]["_urlencoding"]["converted"]);
     EXPECT_FALSE(entry["_urlencoding"].contains("postData")) << entry["_urlencoding"].dump();
 }
 

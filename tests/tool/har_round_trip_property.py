@@ -1,9 +1,11 @@
 """Random recordings through dfe-convert's HAR mode, decoded and encoded back.
 
-Each case writes a HAR 1.2 file the way recorders write them (browsers and
-proxies differ in how they encode a value, whether their queryString and
-postData.params lists are decoded, as sent or absent, and in JSON layout),
-then checks what the README promises under "Working with recordings":
+Each case writes a HAR 1.2 file the way recorders write them: browsers and
+proxies differ in how they encode a value (uppercase or lowercase hex, '+'
+or %20, marks escaped or not, bytes that are not UTF-8), in whether their
+queryString and postData.params lists are decoded, as sent or absent, and
+in JSON layout (indent, escapes, a byte order mark, a trailing newline).
+Then it checks what the README promises under "Working with recordings":
 
 1. decoded and encoded back with no edit, the file is the same bytes;
 2. one value of the decoded file edited with Python's json (a query or form
@@ -19,7 +21,8 @@ then checks what the README promises under "Working with recordings":
 
 Usage: python3 har_round_trip_property.py DFE_CONVERT
 Environment: DFE_PROPERTY_SEED (default 1), DFE_PROPERTY_CASES (files,
-default 400), DFE_PROPERTY_ONLY=N (only file N, to rerun a failure).
+default 1000: some 20 s on two cores), DFE_PROPERTY_ONLY=N (only file N,
+to rerun a failure).
 Stops at the first failure, naming the seed and the file, and keeps its
 files; exits 1 then.
 """
@@ -39,7 +42,7 @@ import urllib.parse
 
 PROGRAM = sys.argv[1]
 SEED = int(os.environ.get("DFE_PROPERTY_SEED", "1"))
-CASES = int(os.environ.get("DFE_PROPERTY_CASES", "400"))
+CASES = int(os.environ.get("DFE_PROPERTY_CASES", "1000"))
 ONLY = os.environ.get("DFE_PROPERTY_ONLY")
 WORK = tempfile.mkdtemp(prefix="har-property-")
 
@@ -383,31 +386,40 @@ def irregular(rng, text):
 HTML_SAFE = {"go": ("&<>", "\\u%04x"), "dotnet": ("&<>+'", "\\u%04X")}
 
 
-def html_safe(rng, text):
-    chars, form = HTML_SAFE[rng.choice(sorted(HTML_SAFE))]
+def html_safe(writer, text):
+    chars, form = HTML_SAFE[writer]
     return rewrite(text, lambda char: form % ord(char) if char in chars else char, lambda char: char)
 
 
 def layout(rng, document):
-    """The bytes of the document in one of the layouts recorders write."""
+    """(bytes, words): the document in one of the layouts recorders write,
+    and the words that tell which, for a failure to name."""
     indent = rng.choice([None, 2, 4, "\t"])
     separators = (",", ":") if indent is None and rng.random() < 0.7 else None
     ensure_ascii = rng.random() < 0.5
+    words = ["indent %r" % indent, "compact" if separators else "", "ensure_ascii" if ensure_ascii else "UTF-8"]
     text = json.dumps(document, indent=indent, separators=separators, ensure_ascii=ensure_ascii)
     # A lone surrogate can only be written as its escape.
     text = re.sub("[\ud800-\udfff]", escape_surrogate, text)
     text = re.sub(re.escape(json.dumps(NUMBER)), lambda _: rng.choice(NUMBERS), text)
     if rng.random() < 0.15:
-        text = text.replace("/", "\\/")
+        text, _ = text.replace("/", "\\/"), words.append("'/' escaped")
     if rng.random() < 0.15:
-        text = html_safe(rng, text)
+        writer = rng.choice(sorted(HTML_SAFE))
+        text, _ = html_safe(writer, text), words.append("HTML-safe escapes as %s writes them" % writer)
     if rng.random() < 0.1:
-        text = irregular(rng, text)
+        text, _ = irregular(rng, text), words.append("irregular blanks and escapes, in member names too")
     if rng.random() < 0.15:
         text = re.sub(r'\\(u[0-9a-f]{4}|["\\/bfnrt])', upper_escape, text)
+        words.append("uppercase hex escapes")
     newline = "\r\n" if indent is not None and rng.random() < 0.1 else "\n"
-    text = text.replace("\n", newline) + (newline if rng.random() < 0.6 else "")
-    return (b"\xef\xbb\xbf" if rng.random() < 0.1 else b"") + text.encode("utf-8")
+    text = text.replace("\n", newline)
+    if rng.random() < 0.6:
+        text, _ = text + newline, words.append("a trailing newline")
+    data = text.encode("utf-8")
+    if rng.random() < 0.1:
+        data, _ = b"\xef\xbb\xbf" + data, words.append("a byte order mark")
+    return data, ", ".join(word for word in words + (["CR LF"] if newline == "\r\n" else []) if word)
 
 
 # ---------------------------------------------------------------- running
@@ -464,8 +476,27 @@ def check_fixed_point(stem, recording):
 
 # ------------------------------------------------------------------ edits
 
+def encodes_edits(entry, where, index, field):
+    """Whether the value is one decoding converted (an empty text too), or a
+    list element that stands for a parameter of the raw text: an edit of it
+    is encoded. Any other value was left as recorded, not being URL-encoded
+    text, and goes out as typed."""
+    marks = entry["_urlencoding"]
+    path = "/request/%s" % where + ("" if index is None else "/%d/%s" % (index, field))
+    if path in marks.get("converted", []):
+        return True
+    if where == "queryString":
+        split = marks.get("queryString") or []
+    elif where == "postData/params":
+        split = (marks.get("postData") or {}).get("params") or []
+    else:
+        return False
+    return any(item.get("recordedIndex") == index for item in split)
+
+
 def edit_targets(document, metas):
-    """Every value an edit may change, by kind: (entry, where, index, field)."""
+    """Every value an edit may change and encode, by kind: (entry, where,
+    index, field)."""
     targets = {}
     for number, entry in enumerate(document["log"]["entries"]):
         request = entry["request"]
@@ -481,6 +512,11 @@ def edit_targets(document, metas):
             targets.setdefault("cookies", []).append((number, "cookies", index, "value"))
         if metas[number].get("form") == "plain text":
             targets.setdefault("postData/text", []).append((number, "postData/text", None, None))
+    for kind in list(targets):
+        targets[kind] = [target for target in targets[kind]
+                         if encodes_edits(document["log"]["entries"][target[0]], *target[1:])]
+        if not targets[kind]:
+            del targets[kind]
     return targets
 
 
@@ -497,7 +533,8 @@ def pointer(number, where, index, field):
 
 
 def current(request, where, index, field):
-    return element(request, where, index) if index is None else element(request, where, index)[field]
+    found = element(request, where, index)
+    return found if index is None else found[field]
 
 
 def new_text(rng, taken, codec, field):
@@ -792,7 +829,8 @@ def check_edit(rng, stem, metas, stats):
         else:
             check_sent(original, load(stem + ".encoded.har"), edit, metas)
     except Failure as failure:
-        raise Failure("%s: %s" % (described, failure))
+        request = original["log"]["entries"][edit["entry"]]["request"]
+        raise Failure("%s: %s\nrecorded request: %s" % (described, failure, json.dumps(request)[:1500]))
 
 
 def describe_list(edit, metas):
@@ -841,10 +879,12 @@ def check_refused(rng, stem, metas, stats):
     code, stdout, errors = run("--encode", "--format", "har", "-o", out, "har", stem + ".refused.har")
     element_pointer = "/log/entries/%d/request/postData/params/%d" % (number, index)
     named = [line for line in errors.splitlines() if element_pointer in line]
-    if code != 2 or not named or os.path.exists(out) or stdout:
+    # Neither the file nor the temporary one it is written through.
+    written = [name for name in os.listdir(WORK) if name.startswith(os.path.basename(out))]
+    if code != 2 or not named or written or stdout:
         raise Failure("%s/%s edited to %r, which the form's charset cannot hold: exit %d, %s, %s "
                       "(want exit 2, a line naming %s, no file)" % (
-                          element_pointer, field, new, code, "wrote %s" % out if os.path.exists(out) else "no file",
+                          element_pointer, field, new, code, "wrote %s" % written if written else "no file",
                           errors.strip() or "nothing on stderr", element_pointer))
     stats["refused"] += 1
 
@@ -854,7 +894,7 @@ def check_refused(rng, stem, metas, stats):
 def run_case(number):
     rng = random.Random("%d/%d" % (SEED, number))
     document, metas = random_har(rng)
-    recording = layout(rng, document)
+    recording, words = layout(rng, document)
     stem = os.path.join(WORK, "case%d" % number)
     with open(stem + ".har", "wb") as file:
         file.write(recording)
@@ -864,11 +904,18 @@ def run_case(number):
         check_edit(rng, stem, metas, stats)
         check_refused(rng, stem, metas, stats)
     except Failure as failure:
-        return number, str(failure), stats
+        return number, "%s\nlayout: %s" % (failure, words), stats
     for name in os.listdir(WORK):
         if name.startswith("case%d." % number):
             os.remove(os.path.join(WORK, name))
     return number, None, stats
+
+
+def keep_only(number):
+    """The files of the first failure, not those of later ones."""
+    for name in os.listdir(WORK):
+        if not name.startswith("case%d." % number):
+            os.remove(os.path.join(WORK, name))
 
 
 def report(totals):
@@ -888,6 +935,7 @@ def main():
         for number, failure, stats in pool.map(run_case, numbers):
             if failure:
                 pool.shutdown(wait=True, cancel_futures=True)
+                keep_only(number)
                 print("FAIL seed %d file %d: %s" % (SEED, number, failure))
                 print("rerun: DFE_PROPERTY_SEED=%d DFE_PROPERTY_ONLY=%d; files kept in %s (case%d.*)" % (
                     SEED, number, WORK, number))

@@ -91,7 +91,13 @@ bool ConvertedEntry::counts(const char *path) const {
 }
 
 bool ConvertedEntry::counts(const ListResult &list, std::size_t i, const char *part) const {
-    return !entry.selective || entry.selected.count(elementPath(list.path, i, part)) != 0;
+    if (!entry.selective || entry.selected.count(elementPath(list.path, i, part)) != 0) return true;
+    // An edit of a list that holds the text as sent goes into it encoded.
+    const std::vector<ParameterLink> *links = list.path == kQueryPath ? &entry.queryLinks
+                                              : list.path == kFormPath ? &entry.formLinks
+                                                                       : nullptr;
+    if (links == nullptr || i >= links->size() || entry.asSentLists.count(list.path) == 0) return false;
+    return part[0] == 'n' ? (*links)[i].nameEdited : (*links)[i].valueEdited;
 }
 
 Outcome ConvertedEntry::convertedOutcome(const Buffer &converted, bool inputHoldsNul) const {
@@ -138,7 +144,7 @@ Outcome ConvertedEntry::responseBody() const {
 
 void ConvertedEntry::releaseInputBodies() {
     // A form body an edit is carried into is written again.
-    if (entry.formLinks.empty()) std::string().swap(entry.exchange.requestBody);
+    if (entry.formLinks.empty() || entry.recordedFormText) std::string().swap(entry.exchange.requestBody);
     std::string().swap(entry.exchange.responseBody);
 }
 

@@ -284,7 +284,8 @@ void readDecodedLists(const Node &marks, HarEntry &entry) {
 std::vector<ParameterLink> linkList(const Node &top, HarEntry &entry, const char *path, std::string_view rawText,
                                     const std::vector<NamedBytes> &recorded,
                                     const std::vector<DecodedParameter> &decoded) {
-    ListEdits edits = linkEdits(recorded, rawText, decoded, top.pointer() + path, entry.unlinkedLists.count(path) != 0);
+    ListEdits edits = linkEdits(recorded, rawText, decoded, top.pointer() + path, entry.unlinkedLists.count(path) != 0,
+                                path == std::string_view(kFormPath) ? entry.formCharset : std::string());
     entry.editsNotCarried += edits.warnings.size();
     for (std::string &warning : edits.warnings) entry.warnings.push_back(std::move(warning));
     for (const auto &[i, parameter] : edits.undone) {
@@ -306,7 +307,7 @@ void linkRecordedLists(const Node &top, HarEntry &entry) {
     if (hasQuery) entry.queryLinks = linkList(top, entry, kQueryPath, query, entry.queryParameters, entry.decodedQuery);
     if (!entry.decodedForm.empty())
         entry.formLinks =
-            linkList(top, entry, kFormPath, entry.exchange.requestBody, entry.formParameters, entry.decodedForm);
+            linkList(top, entry, kFormPath, entry.formText(), entry.formParameters, entry.decodedForm);
 }
 
 // What an earlier run of this host wrote into the entry.
@@ -324,9 +325,14 @@ void readOwnMarks(const Node &top, HarEntry &entry) {
         entry.recordedRequestBodyEncoding = postDataEncoding->text();
     else if (postDataEncoding) entry.recordedRequestBodyEncoding = "";
     readDecodedLists(*marks, entry);
-    std::optional<Node> unlinked = marks->optionalMember("unlinked");
-    if (unlinked && unlinked->value().is_array())
-        for (const Node &path : unlinked->elements()) entry.unlinkedLists.insert(path.text());
+    std::optional<Node> cookieHeader = marks->optionalMember("cookieHeader");
+    bool holds = false;
+    entry.cookiesInHeader = cookieHeader && cookieHeader->value().get_bool().get(holds) == simdjson::SUCCESS && holds;
+    for (auto [key, lists] : {std::pair{"unlinked", &entry.unlinkedLists}, std::pair{"asSent", &entry.asSentLists}}) {
+        std::optional<Node> paths = marks->optionalMember(key);
+        if (paths && paths->value().is_array())
+            for (const Node &path : paths->elements()) lists->insert(path.text());
+    }
     std::optional<Node> recorded = marks->optionalMember("recorded");
     object texts;
     if (!recorded || recorded->value().get_object().get(texts) != simdjson::SUCCESS) return;
@@ -378,8 +384,9 @@ std::string listOf(const std::string &pointer) {
 }
 
 // A value decoding rewrote that nobody has changed since is its recording
-// again; one it rewrote only to keep JSON tools from mangling it is read as
-// its recorded bytes.
+// again: one it rewrote only to keep JSON tools from mangling it is read as
+// its recorded bytes, and a form body's recording is what its edited
+// parameters are carried into.
 void restoreUnchanged(const Node &top, HarEntry &entry) {
     for (const auto &[pointer, recorded] : entry.recorded) {
         std::string *value = valueAt(entry, pointer);
@@ -400,45 +407,47 @@ void restoreUnchanged(const Node &top, HarEntry &entry) {
             continue;
         }
         entry.unchanged.insert(pointer);
-        if (converted) continue;
         std::optional<std::string> bytes = LoneSurrogates::stringBytes("\"" + recorded.json + "\"");
-        if (bytes) *value = std::move(*bytes);
+        if (!bytes) continue;
+        // A converted value stays what encoding is given; the reports show
+        // what that makes of it.
+        if (!converted) *value = std::move(*bytes);
+        else if (pointer == kRequestBodyPath) entry.recordedFormText = std::move(*bytes);
     }
 }
 
-// A cookie edited in the list goes out in the Cookie header too; where the
-// header does not hold the cookies in their order, the edit is named.
+// A cookie edited in the list goes out in the Cookie header too, where
+// decoding found the header holding the cookies; else an edit it can tell
+// is named.
 void checkCookieEdits(const Node &top, HarEntry &entry) {
-    const std::vector<NamedBytes> &cookies = entry.exchange.requestCookies;
-    std::vector<CookieEdit> edits(cookies.size());
-    std::vector<std::size_t> edited;
-    for (std::size_t i = 0; i < cookies.size(); ++i) {
+    if (entry.cookiesInHeader || !hasCookieHeader(entry.exchange.requestHeaders)) return;
+    for (std::size_t i = 0; i < entry.exchange.requestCookies.size(); ++i) {
         for (const char *part : {"name", "value"}) {
             const std::string pointer = std::string(kRequestCookiesPath) + "/" + std::to_string(i) + "/" + part;
             if (entry.recorded.count(pointer) == 0 || entry.unchanged.count(pointer) != 0) continue;
-            (part[0] == 'n' ? edits[i].name : edits[i].value) = std::string();
-            if (edited.empty() || edited.back() != i) edited.push_back(i);
+            entry.warnings.push_back("at " + top.pointer() + kRequestCookiesPath + "/" + std::to_string(i) +
+                                     ": edited, but the Cookie header does not hold the cookies in their order; "
+                                     "the edit is not carried into it");
+            ++entry.editsNotCarried;
+            break;
         }
-    }
-    std::vector<std::pair<std::size_t, std::string>> headers;
-    if (edited.empty() || !hasCookieHeader(entry.exchange.requestHeaders) ||
-        carryCookieEdits(entry.exchange.requestHeaders, cookies, edits, headers)) return;
-    for (const std::size_t i : edited) {
-        entry.warnings.push_back("at " + top.pointer() + kRequestCookiesPath + "/" + std::to_string(i) +
-                                 ": edited, but the Cookie header does not hold the cookies in their order; the "
-                                 "edit is not carried into it");
-        ++entry.editsNotCarried;
     }
 }
 
 // An edited form value goes out in the character set the form declares.
 void encodeEditsInCharset(const Node &top, HarEntry &entry) {
     if (entry.formCharset.empty()) return;
-    for (std::size_t i = 0; i < entry.formLinks.size() && i < entry.formParameters.size(); ++i) {
-        const ParameterLink &link = entry.formLinks[i];
+    // A form without raw text is converted element by element: each one
+    // changed since is its edit.
+    const bool listOnly = entry.decodedForm.empty();
+    for (std::size_t i = 0; i < entry.formParameters.size(); ++i) {
+        const ParameterLink *link = i < entry.formLinks.size() ? &entry.formLinks[i] : nullptr;
         NamedBytes &parameter = entry.formParameters[i];
-        for (auto [edited, text, part] : {std::tuple{link.nameEdited, &parameter.name, "name"},
-                                          std::tuple{link.valueEdited, &parameter.value, "value"}}) {
+        for (auto [text, part] : {std::pair{&parameter.name, "name"}, std::pair{&parameter.value, "value"}}) {
+            const bool isName = part[0] == 'n';
+            const bool edited =
+                listOnly ? entry.unchanged.count(std::string(kFormPath) + "/" + std::to_string(i) + "/" + part) == 0
+                         : link != nullptr && (isName ? link->nameEdited : link->valueEdited);
             if (!edited) continue;
             std::optional<std::string> bytes = utf8ToCharset(entry.formCharset, *text);
             if (!bytes) {

@@ -73,6 +73,15 @@ struct HarEntry {
     // Recorded lists that stand for no parameter of the raw text: their
     // elements are all in `recorded`, and an edit of one is refused.
     std::set<std::string> unlinkedLists;
+    // The form body as recorded, when decoding wrote it otherwise (a form of
+    // one bare name decodes as a field): what its parameters' edits go into.
+    std::optional<std::string> recordedFormText;
+    std::string_view formText() const { return recordedFormText ? *recordedFormText : exchange.requestBody; }
+    // Recorded lists that hold the text as sent: an edit goes into them encoded.
+    std::set<std::string> asSentLists;
+    // Decoding found the Cookie headers holding the cookies: an edit of the
+    // list goes into them.
+    bool cookiesInHeader = false;
     // Edits that could not reach the request, each named in a warning.
     std::size_t editsNotCarried = 0;
     // The list strings whose edit is undone, by pointer: the JSON text each is written back as.

@@ -1,7 +1,10 @@
 #include "reading/parameter_links.h"
 
 #include "reading/parameters.h"
+#include "text/charset.h"
 #include "text/digest.h"
+
+#include <optional>
 
 namespace dfe_convert {
 
@@ -14,7 +17,12 @@ bool standsFor(std::string_view recorded, const ParameterText &text) {
 
 ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                    bool standsForNothing) {
+                    bool standsForNothing, const std::string &charset) {
+    std::optional<CharsetText> text;
+    if (!charset.empty()) text.emplace(charset);
+    const auto inCharset = [&](std::string_view recorded, const std::string &decodedBytes) {
+        return text && text->toUtf8(decodedBytes) == recorded;
+    };
     ListEdits edits;
     edits.links.resize(recorded.size());
     const std::vector<ParameterSpan> spans = splitParameterSpans(rawText);
@@ -40,9 +48,11 @@ ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view ra
         linked[static_cast<std::size_t>(i)] = true;
         ParameterLink &link = edits.links[static_cast<std::size_t>(i)];
         link.split = static_cast<int>(j);
-        link.nameEdited = !standsFor(recorded[i].name, {spans[j].name(rawText), decoded[j].name, false});
+        link.nameEdited = !standsFor(recorded[i].name, {spans[j].name(rawText), decoded[j].name, false}) &&
+                          !inCharset(recorded[i].name, decoded[j].name);
         link.valueEdited = !standsFor(recorded[i].value,
-                                      {spans[j].value(rawText), decoded[j].value, decoded[j].valueTruncated});
+                                      {spans[j].value(rawText), decoded[j].value, decoded[j].valueTruncated}) &&
+                           !inCharset(recorded[i].value, decoded[j].value);
     }
     // An element added since decoding cannot add a parameter. (The edits of
     // a list that stood for nothing are refused one by one elsewhere.)

@@ -53,9 +53,11 @@ struct ListEdits {
     std::vector<std::string> warnings;
     std::vector<std::pair<std::size_t, const DecodedParameter *>> undone;
 };
+// `charset`: the form's declared one, whose text of a decoding stands for
+// it too ("" for none).
 ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view rawText,
                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
-                    bool standsForNothing);
+                    bool standsForNothing, const std::string &charset = "");
 
 // The digest of such a list as "_urlencoding" holds it: an edit of it is told from it.
 std::string digestOf(const std::vector<DecodedParameter> &decoded);

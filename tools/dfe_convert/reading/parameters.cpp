@@ -126,7 +126,7 @@ std::vector<ParameterSpan> cookiePairs(std::string_view header) {
 }  // namespace
 
 bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies,
-                      const std::vector<CookieEdit> &edits, std::vector<std::pair<std::size_t, std::string>> &out) {
+                      std::vector<std::pair<std::size_t, std::string>> &out) {
     std::size_t next = 0;  // the cookie the next pair stands for
     for (std::size_t h = 0; h < headers.size(); ++h) {
         if (strcasecmp(headers[h].name.c_str(), "cookie") != 0) continue;
@@ -135,15 +135,12 @@ bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<
         std::size_t copied = 0;
         for (const ParameterSpan &pair : cookiePairs(text)) {
             if (next >= cookies.size()) return false;
-            const CookieEdit &edit = edits[next];
-            // A renamed cookie is known by its place alone.
-            if (!edit.name && pair.name(text) != cookies[next].name) return false;
-            ++next;
-            if (!edit.name && !edit.value) continue;
+            const NamedBytes &cookie = cookies[next++];
+            if (pair.name(text) == cookie.name && pair.value(text) == cookie.value &&
+                (pair.equals != std::string_view::npos || cookie.value.empty()))
+                continue;
             edited.append(text, copied, pair.begin - copied);
-            edited += edit.name ? std::string_view(*edit.name) : pair.name(text);
-            edited += '=';
-            edited += edit.value ? std::string_view(*edit.value) : pair.value(text);
+            edited.append(cookie.name).append("=").append(cookie.value);
             copied = pair.end;
         }
         if (copied == 0) continue;
@@ -151,6 +148,11 @@ bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<
         out.emplace_back(h, std::move(edited));
     }
     return next == cookies.size();
+}
+
+bool cookieHeadersHold(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies) {
+    std::vector<std::pair<std::size_t, std::string>> edited;
+    return hasCookieHeader(headers) && carryCookieEdits(headers, cookies, edited) && edited.empty();
 }
 
 bool hasCookieHeader(const std::vector<NamedBytes> &headers) {

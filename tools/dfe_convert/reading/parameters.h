@@ -55,15 +55,14 @@ std::string_view queryOf(std::string_view url, bool *found = nullptr);
 std::string headerBlockOf(const std::vector<NamedBytes> &headers);
 
 // A request says its cookies twice: in the recorded cookies list and in its
-// Cookie headers ("a=1; b=2"). For the cookie edits in `edits` (a name or
-// value as it goes out, per cookie; nothing where it was not edited), the
-// new value of each Cookie header they change, by the header's index; false
-// when the headers' pairs are not the cookies in their order.
-struct CookieEdit {
-    std::optional<std::string> name, value;
-};
+// Cookie headers ("a=1; b=2"). Given the cookies as they go out, the new
+// value of each Cookie header whose pairs say otherwise, by the header's
+// index, its other text as it was; false when the headers' pairs are not as
+// many as the cookies.
 bool carryCookieEdits(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies,
-                      const std::vector<CookieEdit> &edits, std::vector<std::pair<std::size_t, std::string>> &out);
+                      std::vector<std::pair<std::size_t, std::string>> &out);
+// Whether the Cookie headers hold exactly the cookies, in their order.
+bool cookieHeadersHold(const std::vector<NamedBytes> &headers, const std::vector<NamedBytes> &cookies);
 
 // Whether a request has a Cookie header.
 bool hasCookieHeader(const std::vector<NamedBytes> &headers);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,6 +79,11 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
+// The bytes a recorded string stood for, its escapes read.
+std::string recordedBytes(const HarEntry::RecordedText &recorded) {
+    return LoneSurrogates::stringBytes("\"" + recorded.json + "\"").value_or(recorded.json);
+}
+
 // A member name as a step of a JSON pointer: '~' as "~0", '/' as "~1".
 std::string pointerToken(std::string_view key) {
     std::string token;
@@ -135,7 +141,7 @@ struct ListSource {
     std::vector<int> element;  // else per recorded element; -1: nothing
     bool unlinked = false;     // decoding: a list split from raw text that stands for none of it
     // Decoding: each element's recording kept, for an edit of it to be told
-    // (a list that stands for nothing, cookies that a Cookie header repeats).
+    // (a list that stands for nothing).
     bool keepsRecorded = false;
     // Encoding a document this host decoded: the raw text and each element's
     // link to it, to give back the text as sent of what was not edited.
@@ -223,7 +229,8 @@ private:
     std::vector<std::pair<std::size_t, std::string>> editedHeaders_;  // request headers, by index
     ListSource cookies_;
     bool othersRecorded_ = false;
-    bool listRestores_ = false;  // the list being written has a string to give back  // encoding: "recorded" names strings this host reads nothing from
+    bool listRestores_ = false;  // the list being written has a string to give back
+    bool cookiesInHeader_ = false;  // decoding: the Cookie headers hold the cookies  // encoding: "recorded" names strings this host reads nothing from
 };
 
 std::string_view EntryWriter::tokenOf(od::value &value) {
@@ -278,14 +285,27 @@ void EntryWriter::forEachMember(od::object &object, Visit &&visit) {
     constexpr std::size_t kRemembered = 24;
     std::string_view seen[kRemembered];
     std::size_t seenCount = 0;
+    std::deque<std::string> unescapedNames;  // of names written with escapes, which are rare
+    const std::string_view input = splice_.input();
     for (auto result : object) {
         od::field field;
         check(std::move(result).get(field));
         const char *raw = reinterpret_cast<const char *>(field.key().raw());
         const std::size_t keyBegin = splice_.offsetOf(std::string_view(raw - 1, 1));
-        const std::size_t keyEnd = splice_.input().find('"', keyBegin + 1);
-        // Member names the host looks for have no escapes; compared as written.
-        const std::string_view key = splice_.input().substr(keyBegin + 1, keyEnd - keyBegin - 1);
+        std::size_t keyEnd = keyBegin + 1;
+        bool escaped = false;
+        while (input[keyEnd] != '"') {
+            if (input[keyEnd] == '\\') escaped = true, ++keyEnd;
+            ++keyEnd;
+        }
+        // Names are compared as the reader reads them: a writer may escape
+        // any of their characters.
+        std::string_view key = input.substr(keyBegin + 1, keyEnd - keyBegin - 1);
+        if (escaped) {
+            std::string_view name;
+            check(field.unescaped_key().get(name));
+            key = unescapedNames.emplace_back(name);
+        }
         if (std::find(seen, seen + seenCount, key) != seen + seenCount) continue;
         if (seenCount < kRemembered) seen[seenCount++] = key;
         visit(key, {keyBegin, keyEnd + 1}, field.value());
@@ -364,7 +384,7 @@ template <typename Pointer>
 void EntryWriter::writeEdited(Span span, std::string_view encoded, const Pointer &pointer) {
     if (c_.entry.recorded.empty()) return replaceString(span, encoded);
     const auto recorded = c_.entry.recorded.find(pointer());
-    if (recorded == c_.entry.recorded.end() || !usesPlusForBlanks(recorded->second.json))
+    if (recorded == c_.entry.recorded.end() || !usesPlusForBlanks(recordedBytes(recorded->second)))
         return replaceString(span, encoded);
     replaceString(span, withPlusForBlanks(encoded));
 }
@@ -426,8 +446,19 @@ void EntryWriter::writePart(Span span, const Part &part, const ListSource &sourc
         if (undone != c_.entry.undone.end()) return (void)(splice_.replace(span.begin, span.end) += undone->second);
     }
     if (listRestores_ && restores(span, pointer)) return;
+    // Decoding a form in its declared charset: bytes that are text in it are
+    // written as that text.
+    if (c_.decoding && path == kFormPath && !c_.entry.formCharset.empty() && part.outcome.converted &&
+        !part.outcome.truncated && !isValidUtf8(part.outcome.bytes)) {
+        if (const std::optional<std::string> text = CharsetText(c_.entry.formCharset).toUtf8(part.outcome.bytes)) {
+            converted_.add(path, i, part.name);
+            return writeString(span, *text, pointer);
+        }
+    }
     if (!replaces(part.outcome, path, i, part.name)) {
         if (c_.entry.heldLoneSurrogates) writeAsText(span, pointer, path == kFormPath);
+        // An empty text is URL-encoded text too: what it is edited to is encoded.
+        if (c_.decoding && span.end - span.begin == 2) converted_.add(path, i, part.name);
         return;
     }
     if (c_.decoding) {
@@ -478,12 +509,15 @@ void EntryWriter::writeBodyHolder(od::value &holder, const Outcome &outcome, con
     forEachMember(holder, [&](std::string_view key, Span keySpan, od::value &member) {
         if (key == "text") {
             const Span text = valueSpan(member);
+            // A form's text with its parameters' edits wins over the text
+            // as one field, which a form of one bare name is too.
+            if (params != nullptr && bodyEdited_) return replaceString(text, editedBody_);
             if (restores(text, pointer)) {
                 restored = true;
                 asBase64 = base64Recorded;
             } else if (!replaced) {
-                if (params != nullptr && bodyEdited_) replaceString(text, editedBody_);
-                else if (c_.entry.heldLoneSurrogates) writeAsText(text, pointer, false);
+                if (c_.entry.heldLoneSurrogates) writeAsText(text, pointer, false);
+                if (c_.decoding && input.substr(text.begin, text.end - text.begin) == "\"\"") converted_.add(path);
                 return;
             } else if (!asBase64) {
                 if (c_.decoding) writeString(text, outcome.bytes, pointer);
@@ -510,7 +544,8 @@ void EntryWriter::writeBodyHolder(od::value &holder, const Outcome &outcome, con
         } else if (key == "encoding" && (replaced || restored)) {
             sawEncoding = true;
             const Span value = valueSpan(member);
-            const bool isBase64 = input.substr(value.begin, value.end - value.begin) == "\"base64\"";
+            const bool isBase64 =
+                LoneSurrogates::stringBytes(input.substr(value.begin, value.end - value.begin)) == "base64";
             if (asBase64 && !isBase64) splice_.replace(value.begin, value.end) += "\"base64\"";
             if (!asBase64 && isBase64) removeMember({keySpan.begin, value.end});
         } else if (key == "params" && params != nullptr) {
@@ -581,7 +616,8 @@ void EntryWriter::prepareLists() {
     form_ = identitySource(c_.form);
     cookies_ = identitySource(c_.requestCookies);
     if (c_.decoding) {
-        cookies_.keepsRecorded = !entry.exchange.requestCookies.empty() && hasCookieHeader(entry.exchange.requestHeaders);
+        cookiesInHeader_ = !entry.exchange.requestCookies.empty() &&
+                           cookieHeadersHold(entry.exchange.requestHeaders, entry.exchange.requestCookies);
         const auto unlinked = [](const RecordedLinks &links) {
             return std::all_of(links.split.begin(), links.split.end(), [](int j) { return j < 0; });
         };
@@ -614,7 +650,7 @@ void EntryWriter::prepareLists() {
         urlEdited_ = true;
     }
     if (!entry.formLinks.empty()) {
-        form_.rawText = entry.exchange.requestBody;
+        form_.rawText = entry.formText();
         form_.rawSpans = splitParameterSpans(form_.rawText);
         form_.links = &entry.formLinks;
         bodyEdited_ = withEdits(form_.rawText, entry.formLinks, c_.form, editedBody_);
@@ -660,24 +696,26 @@ void EntryWriter::writeOthers(od::value &value, const std::string &pointer) {
 // header holds the cookies in their order.
 void EntryWriter::prepareCookieHeaders() {
     const HarEntry &entry = c_.entry;
-    if (entry.recorded.empty()) return;
-    const std::vector<NamedBytes> &cookies = entry.exchange.requestCookies;
-    std::vector<CookieEdit> edits(cookies.size());
-    bool any = false;
+    if (!entry.cookiesInHeader) return;
+    // Each cookie as it goes out: as recorded, or encoded as edited.
+    std::vector<NamedBytes> cookies = entry.exchange.requestCookies;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         for (const bool isName : {true, false}) {
+            std::string &text = isName ? cookies[i].name : cookies[i].value;
             const std::string pointer = elementPath(kRequestCookiesPath, i, isName ? "name" : "value");
             const auto recorded = entry.recorded.find(pointer);
-            if (recorded == entry.recorded.end() || entry.unchanged.count(pointer) != 0) continue;
+            if (entry.unchanged.count(pointer) != 0) {
+                text = LoneSurrogates::stringBytes("\"" + recorded->second.json + "\"").value_or(text);
+                continue;
+            }
             const Outcome outcome = isName ? c_.nameOf(c_.requestCookies, i) : c_.valueOf(c_.requestCookies, i);
-            std::string text(outcome.converted ? outcome.bytes : std::string_view(isName ? cookies[i].name : cookies[i].value));
-            if (outcome.converted && usesPlusForBlanks(recorded->second.json)) text = withPlusForBlanks(text);
-            (isName ? edits[i].name : edits[i].value) = std::move(text);
-            any = true;
+            if (!outcome.converted) continue;
+            text = outcome.bytes;
+            if (recorded != entry.recorded.end() && usesPlusForBlanks(recordedBytes(recorded->second)))
+                text = withPlusForBlanks(text);
         }
     }
-    // Reading said so when the headers do not hold the cookies.
-    if (any && !carryCookieEdits(entry.exchange.requestHeaders, cookies, edits, editedHeaders_)) editedHeaders_.clear();
+    if (!carryCookieEdits(entry.exchange.requestHeaders, cookies, editedHeaders_)) editedHeaders_.clear();
 }
 
 void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
@@ -728,6 +766,13 @@ void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
         if (entry.formFromText)
             json.key("postData.params").string(digestOf(decodedParametersOf(c_, c_.form, formIndex)));
         json.endObject();
+    }
+    if (cookiesInHeader_) json.key("cookieHeader").boolean(true);
+    if ((entry.queryFromUrl && queryLinks_.asSent) || (entry.formFromText && formLinks_.asSent)) {
+        json.key("asSent").beginArray();
+        if (entry.queryFromUrl && queryLinks_.asSent) json.string(kQueryPath);
+        if (entry.formFromText && formLinks_.asSent) json.string(kFormPath);
+        json.endArray();
     }
     if (query_.unlinked || form_.unlinked) {
         json.key("unlinked").beginArray();

@@ -1,6 +1,9 @@
 #include "writing/recorded_lists.h"
 
 #include "reading/parameters.h"
+#include "text/charset.h"
+
+#include <optional>
 
 namespace dfe_convert {
 namespace {
@@ -33,9 +36,17 @@ RecordedLinks linkRecorded(const std::vector<NamedBytes> &recorded, const Conver
     const auto asSent = [&](const NamedBytes &element, std::size_t j) {
         return element.name == split.input(j).name && element.value == split.input(j).value;
     };
+    // A recorder may have decoded a form in its declared charset: the text it
+    // stored is then that of the bytes.
+    std::optional<CharsetText> charset;
+    if (&split == &c.form && !c.entry.formCharset.empty()) charset.emplace(c.entry.formCharset);
+    const auto stands = [&](std::string_view recorded, std::string_view sent, const Outcome &outcome) {
+        if (standsFor(recorded, textOf(sent, outcome))) return true;
+        return charset && outcome.converted && !outcome.truncated && charset->toUtf8(outcome.bytes) == recorded;
+    };
     const auto decoded = [&](const NamedBytes &element, std::size_t j) {
-        return standsFor(element.name, textOf(split.input(j).name, c.nameOf(split, j))) &&
-               standsFor(element.value, textOf(split.input(j).value, c.valueOf(split, j)));
+        return stands(element.name, split.input(j).name, c.nameOf(split, j)) &&
+               stands(element.value, split.input(j).value, c.valueOf(split, j));
     };
     links.asSent = pairAll(recorded, split.size(), asSent, links.split);
     if (!links.asSent && !pairAll(recorded, split.size(), decoded, links.split))
