@@ -65,18 +65,17 @@ ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view ra
     return edits;
 }
 
+void addParameter(Digest &digest, std::string_view name, std::string_view value, bool valueTruncated,
+                  int recordedIndex) {
+    digest.add(name).add('\0').add(value).add('\0').add(valueTruncated ? 't' : 'f');
+    digest.add(std::to_string(recordedIndex)).add('\0');
+}
+
 std::string digestOf(const std::vector<DecodedParameter> &decoded) {
-    std::string text;
-    for (const DecodedParameter &parameter : decoded) {
-        text += parameter.name;
-        text += '\0';
-        text += parameter.value;
-        text += '\0';
-        text += parameter.valueTruncated ? 't' : 'f';
-        text += std::to_string(parameter.recordedIndex);
-        text += '\0';
-    }
-    return dfe_convert::digestOf(text);
+    Digest digest;
+    for (const DecodedParameter &parameter : decoded)
+        addParameter(digest, parameter.name, parameter.value, parameter.valueTruncated, parameter.recordedIndex);
+    return digest.text();
 }
 
 }  // namespace dfe_convert

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exchange/exchange.h"
+#include "text/digest.h"
 
 namespace dfe_convert {
 
@@ -59,7 +60,10 @@ ListEdits linkEdits(const std::vector<NamedBytes> &recorded, std::string_view ra
                     const std::vector<DecodedParameter> &decoded, const std::string &listPointer,
                     bool standsForNothing, const std::string &charset = "");
 
-// The digest of such a list as "_urlencoding" holds it: an edit of it is told from it.
+// The digest of such a list as "_urlencoding" holds it, fed one parameter
+// at a time: an edit of it is told from it.
+void addParameter(Digest &digest, std::string_view name, std::string_view value, bool valueTruncated,
+                  int recordedIndex);
 std::string digestOf(const std::vector<DecodedParameter> &decoded);
 
 }  // namespace dfe_convert

@@ -108,28 +108,37 @@ bool isReadPath(std::string_view pointer) {
 }
 
 // The recorded JSON text of each string decoding rewrote, with the digest
-// of what it wrote: written sorted by pointer, as the paths are.
+// of what it wrote: written sorted by pointer, as the paths are. The
+// pointers share one buffer and the texts stay in the entry's input.
 class RecordedTexts {
 public:
-    void add(std::string pointer, std::string_view json, std::string digest) {
-        texts_.push_back({std::move(pointer), std::string(json), std::move(digest)});
+    void add(std::string_view pointer, std::string_view json, std::string_view written) {
+        texts_.push_back({pointers_.size(), pointer.size(), json, Digest().add(written).value()});
+        pointers_ += pointer;
     }
     bool empty() const { return texts_.empty(); }
-    bool has(const std::string &pointer) const {
-        return std::any_of(texts_.begin(), texts_.end(), [&](const Text &text) { return text.pointer == pointer; });
+    bool has(std::string_view pointer) const {
+        return std::any_of(texts_.begin(), texts_.end(), [&](const Text &text) { return pointerOf(text) == pointer; });
     }
     void write(JsonOut &json) {
-        std::sort(texts_.begin(), texts_.end(), [](const Text &a, const Text &b) { return a.pointer < b.pointer; });
+        std::sort(texts_.begin(), texts_.end(),
+                  [&](const Text &a, const Text &b) { return pointerOf(a) < pointerOf(b); });
         json.beginObject();
-        for (const Text &text : texts_)
-            json.key(text.pointer).beginObject().key("text").string(text.json).key("digest").string(text.digest).endObject();
+        for (const Text &text : texts_) {
+            json.key(pointerOf(text)).beginObject().key("text").string(text.json);
+            json.key("digest").string(Digest::hex(text.digest)).endObject();
+        }
         json.endObject();
     }
 
 private:
     struct Text {
-        std::string pointer, json, digest;
+        std::size_t begin, size;
+        std::string_view json;
+        uint64_t digest;
     };
+    std::string_view pointerOf(const Text &text) const { return std::string_view(pointers_).substr(text.begin, text.size); }
+    std::string pointers_;
     std::vector<Text> texts_;
 };
 
@@ -336,7 +345,7 @@ void EntryWriter::writeString(Span span, std::string_view text, const Pointer &p
     if (!c_.decoding) return;
     const std::string_view recorded = splice_.input().substr(span.begin, span.end - span.begin);
     if (std::string_view(out).substr(start) != recorded)
-        recorded_.add(pointer(), recorded.substr(1, recorded.size() - 2), digestOf(text));
+        recorded_.add(pointer(), recorded.substr(1, recorded.size() - 2), text);
 }
 
 // Encoding: a string decoding rewrote and nobody has changed since goes
@@ -375,7 +384,7 @@ void EntryWriter::keepRecorded(Span span, const Pointer &pointer) {
     const std::string_view token = splice_.input().substr(span.begin, span.end - span.begin);
     if (recorded_.has(pointer())) return;
     const std::optional<std::string> bytes = LoneSurrogates::stringBytes(token);
-    if (bytes) recorded_.add(pointer(), token.substr(1, token.size() - 2), digestOf(*bytes));
+    if (bytes) recorded_.add(pointer(), token.substr(1, token.size() - 2), *bytes);
 }
 
 // Encoding: an edited value in the style of its recording where that is
@@ -531,7 +540,7 @@ void EntryWriter::writeBodyHolder(od::value &holder, const Outcome &outcome, con
                 out += '"';
                 const std::string_view recorded = input.substr(text.begin, text.end - text.begin);
                 if (c_.decoding && std::string_view(out).substr(start) != recorded)
-                    recorded_.add(path, recorded.substr(1, recorded.size() - 2), digestOf(outcome.bytes));
+                    recorded_.add(path, recorded.substr(1, recorded.size() - 2), outcome.bytes);
             }
             if (!asBase64) return;
             afterText = out_.size();
@@ -762,9 +771,9 @@ void EntryWriter::writeMarks(JsonOut &json, const char *conversion) {
     // Whether those two lists are still as written here.
     if (entry.queryFromUrl || entry.formFromText) {
         json.key("digests").beginObject();
-        if (entry.queryFromUrl) json.key("queryString").string(digestOf(decodedParametersOf(c_, c_.query, queryIndex)));
+        if (entry.queryFromUrl) json.key("queryString").string(digestOfSplit(c_, c_.query, queryIndex));
         if (entry.formFromText)
-            json.key("postData.params").string(digestOf(decodedParametersOf(c_, c_.form, formIndex)));
+            json.key("postData.params").string(digestOfSplit(c_, c_.form, formIndex));
         json.endObject();
     }
     if (cookiesInHeader_) json.key("cookieHeader").boolean(true);

@@ -61,18 +61,15 @@ std::vector<int> recordedIndexOf(const RecordedLinks &links, std::size_t splitCo
     return recordedIndex;
 }
 
-std::vector<DecodedParameter> decodedParametersOf(const ConvertedEntry &c, const ListResult &split,
-                                                  const std::vector<int> &recordedIndex) {
-    std::vector<DecodedParameter> parameters(split.size());
+std::string digestOfSplit(const ConvertedEntry &c, const ListResult &split, const std::vector<int> &recordedIndex) {
+    Digest digest;
     for (std::size_t j = 0; j < split.size(); ++j) {
         const Outcome name = c.nameOf(split, j), value = c.valueOf(split, j);
-        DecodedParameter &parameter = parameters[j];
-        parameter.name = name.converted ? name.bytes : split.input(j).name;
-        parameter.value = value.converted ? value.bytes : split.input(j).value;
-        parameter.valueTruncated = value.truncated;
-        parameter.recordedIndex = j < recordedIndex.size() ? recordedIndex[j] : -1;
+        addParameter(digest, name.converted ? name.bytes : std::string_view(split.input(j).name),
+                     value.converted ? value.bytes : std::string_view(split.input(j).value), value.truncated,
+                     j < recordedIndex.size() ? recordedIndex[j] : -1);
     }
-    return parameters;
+    return digest.text();
 }
 
 bool withEdits(std::string_view rawText, const std::vector<ParameterLink> &links, const ListResult &encoded,

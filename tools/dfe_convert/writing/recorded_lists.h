@@ -28,9 +28,9 @@ RecordedLinks linkRecorded(const std::vector<NamedBytes> &recorded, const Conver
 // For each split parameter, the recorded element that stands for it (-1: none).
 std::vector<int> recordedIndexOf(const RecordedLinks &links, std::size_t splitCount);
 
-// The split parameters as "_urlencoding" writes them and encoding reads them.
-std::vector<DecodedParameter> decodedParametersOf(const ConvertedEntry &c, const ListResult &split,
-                                                  const std::vector<int> &recordedIndex);
+// The digest of the split parameters as "_urlencoding" writes them and
+// encoding reads them.
+std::string digestOfSplit(const ConvertedEntry &c, const ListResult &split, const std::vector<int> &recordedIndex);
 
 // Encoding: the raw text with each edited parameter's name or value in its
 // encoded form (`encoded`, the list of the recorded elements, converted);
