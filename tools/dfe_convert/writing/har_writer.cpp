@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <cstdint>
@@ -239,6 +240,10 @@ private:
     ListSource cookies_;
     bool othersRecorded_ = false;
     bool listRestores_ = false;  // the list being written has a string to give back
+    std::vector<uint8_t> restoredParts_;  // of its elements: 1 the name, 2 the value
+    bool restoresPart(std::size_t i, const char *part) const {
+        return i < restoredParts_.size() && (restoredParts_[i] & (part[0] == 'n' ? 1 : 2)) != 0;
+    }
     bool cookiesInHeader_ = false;  // decoding: the Cookie headers hold the cookies  // encoding: "recorded" names strings this host reads nothing from
 };
 
@@ -418,7 +423,7 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
         if (name && value_ && value_->begin < name->begin) std::swap(spans[0], spans[1]);
         for (const auto &[span, part] : spans) {
             if (!span) continue;
-            if (listRestores_ && restores(*span, pointerOf(part))) continue;
+            if (restoresPart(i, part) && restores(*span, pointerOf(part))) continue;
             if (c_.entry.heldLoneSurrogates) writeAsText(*span, pointerOf(part), inForm);
             if (source.keepsRecorded) keepRecorded(*span, pointerOf(part));
         }
@@ -454,7 +459,7 @@ void EntryWriter::writePart(Span span, const Part &part, const ListSource &sourc
         const auto undone = c_.entry.undone.find(pointer());
         if (undone != c_.entry.undone.end()) return (void)(splice_.replace(span.begin, span.end) += undone->second);
     }
-    if (listRestores_ && restores(span, pointer)) return;
+    if (restoresPart(i, part.name) && restores(span, pointer)) return;
     // Decoding a form in its declared charset: bytes that are text in it are
     // written as that text.
     if (c_.decoding && path == kFormPath && !c_.entry.formCharset.empty() && part.outcome.converted &&
@@ -488,9 +493,19 @@ void EntryWriter::writeList(od::value &value, const ListSource &source, const ch
     if (type != od::json_type::array) return;
     od::array items;
     check(value.get_array().get(items));
-    // Only a list with a string to give back pays for the pointers of its strings.
-    const auto after = anyRestored() ? c_.entry.unchanged.lower_bound(path) : c_.entry.unchanged.end();
-    listRestores_ = after != c_.entry.unchanged.end() && after->compare(0, std::strlen(path), path) == 0;
+    // Which of the list's strings there are to give back, read once from the
+    // pointers: no pointer is spelt out for the others.
+    restoredParts_.clear();
+    const std::string prefix = std::string(path) + "/";
+    for (auto at = anyRestored() ? c_.entry.unchanged.lower_bound(prefix) : c_.entry.unchanged.end();
+         at != c_.entry.unchanged.end() && at->compare(0, prefix.size(), prefix) == 0; ++at) {
+        const std::size_t slash = at->find('/', prefix.size());
+        if (slash == std::string::npos) continue;
+        const std::size_t index = std::strtoul(at->c_str() + prefix.size(), nullptr, 10);
+        if (index >= restoredParts_.size()) restoredParts_.resize(index + 1, 0);
+        restoredParts_[index] |= at->compare(slash + 1, std::string::npos, "name") == 0 ? 1 : 2;
+    }
+    listRestores_ = !restoredParts_.empty();
     std::size_t i = 0;
     for (auto result : items) {
         od::value item;
