@@ -185,9 +185,6 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 
 const OutputFormat kHarFormat = {
     "har", "the HAR with the converted values, which --encode converts back", true,
-    [](const DocumentRun &run, std::string &out) -> std::unique_ptr<DocumentWriter> {
-        return std::make_unique<HarDocument>(run, out);
-    },
-    writeEntry};
+    makeDocument<HarDocument>, writeEntry};
 
 }  // namespace dfe_convert

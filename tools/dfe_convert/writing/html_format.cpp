@@ -33,9 +33,6 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 
 const OutputFormat kHtmlFormat = {
     "html", "one page to read them in a browser", false,
-    [](const DocumentRun &run, std::string &out) -> std::unique_ptr<DocumentWriter> {
-        return std::make_unique<HtmlDocument>(run, out);
-    },
-    writeEntry};
+    makeDocument<HtmlDocument>, writeEntry};
 
 }  // namespace dfe_convert

@@ -8,7 +8,7 @@ namespace {
 
 class JsonlDocument final : public DocumentWriter {
 public:
-    using DocumentWriter::DocumentWriter;
+    JsonlDocument(const DocumentRun &, std::string &out) : DocumentWriter(out) {}
 
     void head(const HarPiece &) override {}
     std::string_view entry(std::string_view text, std::size_t, std::size_t) override { return text; }
@@ -26,9 +26,6 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 
 const OutputFormat kJsonlFormat = {
     "jsonl", "one report object per line", false,
-    [](const DocumentRun &, std::string &out) -> std::unique_ptr<DocumentWriter> {
-        return std::make_unique<JsonlDocument>(out);
-    },
-    writeEntry};
+    makeDocument<JsonlDocument>, writeEntry};
 
 }  // namespace dfe_convert

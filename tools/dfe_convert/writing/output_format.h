@@ -73,6 +73,12 @@ struct OutputFormat {
     void (*entry)(std::string &out, const ConvertedEntry &converted, const EntryText &text);
 };
 
+// A format's document writer, made by the run with its own output.
+template <typename Writer>
+std::unique_ptr<DocumentWriter> makeDocument(const DocumentRun &run, std::string &out) {
+    return std::make_unique<Writer>(run, out);
+}
+
 // In the order --help lists them; the first is the default.
 extern const OutputFormat *const kOutputFormats[];
 extern const std::size_t kOutputFormatCount;

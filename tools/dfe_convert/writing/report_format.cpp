@@ -36,9 +36,6 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 
 const OutputFormat kReportFormat = {
     "report", "a JSON document of the converted fields (the default)", false,
-    [](const DocumentRun &run, std::string &out) -> std::unique_ptr<DocumentWriter> {
-        return std::make_unique<ReportDocument>(run, out);
-    },
-    writeEntry};
+    makeDocument<ReportDocument>, writeEntry};
 
 }  // namespace dfe_convert
