@@ -8,10 +8,6 @@
 
 namespace dfe_convert {
 
-std::string elementPath(const char *listPath, std::size_t i, const char *part) {
-    return std::string(listPath) + "/" + std::to_string(i) + "/" + part;
-}
-
 namespace {
 
 void bindList(ListResult &list, const std::vector<NamedBytes> &inputs, const char *path) {

@@ -75,9 +75,6 @@ private:
     friend void convertEntry(const HostSession &session, ConvertedEntry &converted);
 };
 
-// The pointer of a list element's "name" or "value".
-std::string elementPath(const char *listPath, std::size_t i, const char *part);
-
 void convertEntry(const HostSession &session, ConvertedEntry &converted);
 
 // Whether URL-encoded text holds an encoded NUL, where the plug-in's decoded

@@ -290,10 +290,10 @@ std::vector<ParameterLink> linkList(const Node &top, HarEntry &entry, const char
     for (std::string &warning : edits.warnings) entry.warnings.push_back(std::move(warning));
     for (const auto &[i, parameter] : edits.undone) {
         for (const auto &[part, decodedText] : {std::pair{"name", &parameter->name}, {"value", &parameter->value}}) {
-            const std::string pointer = std::string(path) + "/" + std::to_string(i) + "/" + part;
+            const std::string pointer = elementPath(path, i, part);
             const auto recordedText = entry.recorded.find(pointer);
             std::string token;
-            if (recordedText != entry.recorded.end()) token = "\"" + recordedText->second.json + "\"";
+            if (recordedText != entry.recorded.end()) token = recordedText->second.token();
             else appendJsonString(token, *decodedText);
             entry.undone[pointer] = std::move(token);
         }
@@ -393,13 +393,14 @@ void restoreUnchanged(const Node &top, HarEntry &entry) {
         if (value == nullptr) continue;
         const bool converted = entry.selected.count(pointer) != 0;
         const bool refused = entry.unlinkedLists.count(listOf(pointer)) != 0;
-        if (digestOf(*value) != recorded.digest && refused) {
+        const bool edited = digestOf(*value) != recorded.digest;
+        if (edited && refused) {
             entry.warnings.push_back("at " + top.pointer() + pointer +
                                      ": edited, but this list was recorded apart from the raw text (it does not "
                                      "match its parameters), so the edit cannot reach it and is undone; edit the "
                                      "URL or postData.text instead");
             ++entry.editsNotCarried;
-        } else if (digestOf(*value) != recorded.digest) {
+        } else if (edited) {
             if (!converted && value->find("\xEF\xBF\xBD") != std::string::npos)
                 entry.warnings.push_back("at " + top.pointer() + pointer +
                                          ": an edited value keeps U+FFFD where the recording had bytes that "
@@ -407,12 +408,10 @@ void restoreUnchanged(const Node &top, HarEntry &entry) {
             continue;
         }
         entry.unchanged.insert(pointer);
-        std::optional<std::string> bytes = LoneSurrogates::stringBytes("\"" + recorded.json + "\"");
-        if (!bytes) continue;
         // A converted value stays what encoding is given; the reports show
         // what that makes of it.
-        if (!converted) *value = std::move(*bytes);
-        else if (pointer == kRequestBodyPath) entry.recordedFormText = std::move(*bytes);
+        if (!converted) *value = recorded.bytes();
+        else if (pointer == kRequestBodyPath) entry.recordedFormText = recorded.bytes();
     }
 }
 
@@ -423,7 +422,7 @@ void checkCookieEdits(const Node &top, HarEntry &entry) {
     if (entry.cookiesInHeader || !hasCookieHeader(entry.exchange.requestHeaders)) return;
     for (std::size_t i = 0; i < entry.exchange.requestCookies.size(); ++i) {
         for (const char *part : {"name", "value"}) {
-            const std::string pointer = std::string(kRequestCookiesPath) + "/" + std::to_string(i) + "/" + part;
+            const std::string pointer = elementPath(kRequestCookiesPath, i, part);
             if (entry.recorded.count(pointer) == 0 || entry.unchanged.count(pointer) != 0) continue;
             entry.warnings.push_back("at " + top.pointer() + kRequestCookiesPath + "/" + std::to_string(i) +
                                      ": edited, but the Cookie header does not hold the cookies in their order; "
@@ -446,7 +445,7 @@ void encodeEditsInCharset(const Node &top, HarEntry &entry) {
         for (auto [text, part] : {std::pair{&parameter.name, "name"}, std::pair{&parameter.value, "value"}}) {
             const bool isName = part[0] == 'n';
             const bool edited =
-                listOnly ? entry.unchanged.count(std::string(kFormPath) + "/" + std::to_string(i) + "/" + part) == 0
+                listOnly ? entry.unchanged.count(elementPath(kFormPath, i, part)) == 0
                          : link != nullptr && (isName ? link->nameEdited : link->valueEdited);
             if (!edited) continue;
             std::optional<std::string> bytes = utf8ToCharset(entry.formCharset, *text);
@@ -463,6 +462,10 @@ void encodeEditsInCharset(const Node &top, HarEntry &entry) {
 }
 
 }  // namespace
+
+std::string HarEntry::RecordedText::bytes() const {
+    return LoneSurrogates::stringBytes(token()).value_or(json);
+}
 
 element parseEntry(simdjson::dom::parser &parser, std::string_view json, const EntryPlace &place,
                    std::optional<LoneSurrogates> &repaired) {

@@ -66,6 +66,9 @@ struct HarEntry {
     // the digest of what was written in its place.
     struct RecordedText {
         std::string json, digest;
+        // The recorded JSON string, quotes and all, and the bytes it stands for.
+        std::string token() const { return '"' + json + '"'; }
+        std::string bytes() const;
     };
     std::map<std::string, RecordedText> recorded;
     // Those still as decoding wrote them: each is written back as recorded.

@@ -80,11 +80,6 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
 };
 
-// The bytes a recorded string stood for, its escapes read.
-std::string recordedBytes(const HarEntry::RecordedText &recorded) {
-    return LoneSurrogates::stringBytes("\"" + recorded.json + "\"").value_or(recorded.json);
-}
-
 // A member name as a step of a JSON pointer: '~' as "~0", '/' as "~1".
 std::string pointerToken(std::string_view key) {
     std::string token;
@@ -360,10 +355,7 @@ bool EntryWriter::restores(Span span, const Pointer &pointer) {
     if (!anyRestored()) return false;
     const std::string at = pointer();
     if (c_.entry.unchanged.count(at) == 0) return false;
-    std::string &out = splice_.replace(span.begin, span.end);
-    out += '"';
-    out += c_.entry.recorded.at(at).json;
-    out += '"';
+    splice_.replace(span.begin, span.end) += c_.entry.recorded.at(at).token();
     return true;
 }
 
@@ -398,7 +390,7 @@ template <typename Pointer>
 void EntryWriter::writeEdited(Span span, std::string_view encoded, const Pointer &pointer) {
     if (c_.entry.recorded.empty()) return replaceString(span, encoded);
     const auto recorded = c_.entry.recorded.find(pointer());
-    if (recorded == c_.entry.recorded.end() || !usesPlusForBlanks(recordedBytes(recorded->second)))
+    if (recorded == c_.entry.recorded.end() || !usesPlusForBlanks(recorded->second.bytes()))
         return replaceString(span, encoded);
     replaceString(span, withPlusForBlanks(encoded));
 }
@@ -708,11 +700,8 @@ void EntryWriter::writeOthers(od::value &value, const std::string &pointer) {
         if (recorded == c_.entry.recorded.end()) return;
         const std::optional<std::string> bytes =
             LoneSurrogates::stringBytes(splice_.input().substr(span.begin, span.end - span.begin));
-        if (!bytes || digestOf(*bytes) != recorded->second.digest) return;
-        std::string &out = splice_.replace(span.begin, span.end);
-        out += '"';
-        out += recorded->second.json;
-        out += '"';
+        if (bytes && digestOf(*bytes) == recorded->second.digest)
+            splice_.replace(span.begin, span.end) += recorded->second.token();
     }
 }
 
@@ -729,13 +718,13 @@ void EntryWriter::prepareCookieHeaders() {
             const std::string pointer = elementPath(kRequestCookiesPath, i, isName ? "name" : "value");
             const auto recorded = entry.recorded.find(pointer);
             if (entry.unchanged.count(pointer) != 0) {
-                text = LoneSurrogates::stringBytes("\"" + recorded->second.json + "\"").value_or(text);
+                text = recorded->second.bytes();
                 continue;
             }
             const Outcome outcome = isName ? c_.nameOf(c_.requestCookies, i) : c_.valueOf(c_.requestCookies, i);
             if (!outcome.converted) continue;
             text = outcome.bytes;
-            if (recorded != entry.recorded.end() && usesPlusForBlanks(recordedBytes(recorded->second)))
+            if (recorded != entry.recorded.end() && usesPlusForBlanks(recorded->second.bytes()))
                 text = withPlusForBlanks(text);
         }
     }
