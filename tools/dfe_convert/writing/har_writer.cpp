@@ -144,10 +144,9 @@ struct ListSource {
     const ListResult *converted = nullptr;
     bool identity = true;      // element i is element i of `converted`
     std::vector<int> element;  // else per recorded element; -1: nothing
-    bool unlinked = false;     // decoding: a list split from raw text that stands for none of it
-    // Decoding: each element's recording kept, for an edit of it to be told
-    // (a list that stands for nothing).
-    bool keepsRecorded = false;
+    // Decoding: a list split from raw text that stands for none of it; each
+    // element's recording is kept, for an edit of it to be told.
+    bool unlinked = false;
     // Encoding a document this host decoded: the raw text and each element's
     // link to it, to give back the text as sent of what was not edited.
     std::string_view rawText;
@@ -234,8 +233,9 @@ private:
     std::vector<std::pair<std::size_t, std::string>> editedHeaders_;  // request headers, by index
     ListSource cookies_;
     bool othersRecorded_ = false;
-    bool listRestores_ = false;  // the list being written has a string to give back
-    std::vector<uint8_t> restoredParts_;  // of its elements: 1 the name, 2 the value
+    // Of the list being written, the strings to give back: 1 an element's
+    // name, 2 its value.
+    std::vector<uint8_t> restoredParts_;
     bool restoresPart(std::size_t i, const char *part) const {
         return i < restoredParts_.size() && (restoredParts_[i] & (part[0] == 'n' ? 1 : 2)) != 0;
     }
@@ -410,14 +410,14 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
     const auto pointerOf = [&](const char *part) { return [=] { return elementPath(path, i, part); }; };
     if (element < 0) {
         // Linked to nothing converted: only what keeps its bytes safe changes.
-        if (!c_.decoding && !listRestores_) return;
+        if (!c_.decoding && restoredParts_.empty()) return;
         std::pair<std::optional<Span>, const char *> spans[2] = {{name, "name"}, {value_, "value"}};
         if (name && value_ && value_->begin < name->begin) std::swap(spans[0], spans[1]);
         for (const auto &[span, part] : spans) {
             if (!span) continue;
             if (restoresPart(i, part) && restores(*span, pointerOf(part))) continue;
             if (c_.entry.heldLoneSurrogates) writeAsText(*span, pointerOf(part), inForm);
-            if (source.keepsRecorded) keepRecorded(*span, pointerOf(part));
+            if (source.unlinked) keepRecorded(*span, pointerOf(part));
         }
         return;
     }
@@ -432,7 +432,7 @@ void EntryWriter::writeElement(od::value &value, const ListSource &source, const
     for (const Part &part : parts) {
         if (!part.span) continue;
         writePart(*part.span, part, source, path, i);
-        if (source.keepsRecorded) keepRecorded(*part.span, pointerOf(part.name));
+        if (source.unlinked) keepRecorded(*part.span, pointerOf(part.name));
     }
 }
 
@@ -497,7 +497,6 @@ void EntryWriter::writeList(od::value &value, const ListSource &source, const ch
         if (index >= restoredParts_.size()) restoredParts_.resize(index + 1, 0);
         restoredParts_[index] |= at->compare(slash + 1, std::string::npos, "name") == 0 ? 1 : 2;
     }
-    listRestores_ = !restoredParts_.empty();
     std::size_t i = 0;
     for (auto result : items) {
         od::value item;
@@ -640,13 +639,13 @@ void EntryWriter::prepareLists() {
         if (entry.queryFromUrl) {
             queryLinks_ = linkRecorded(entry.recordedQuery, c_, c_.query);
             query_.identity = false;
-            query_.unlinked = query_.keepsRecorded = !entry.recordedQuery.empty() && unlinked(queryLinks_);
+            query_.unlinked = !entry.recordedQuery.empty() && unlinked(queryLinks_);
             if (queryLinks_.asSent) query_.element = queryLinks_.split;
         }
         if (entry.formFromText) {
             formLinks_ = linkRecorded(entry.recordedForm, c_, c_.form);
             form_.identity = false;
-            form_.unlinked = form_.keepsRecorded = !entry.recordedForm.empty() && unlinked(formLinks_);
+            form_.unlinked = !entry.recordedForm.empty() && unlinked(formLinks_);
             if (formLinks_.asSent) form_.element = formLinks_.split;
         }
         return;
