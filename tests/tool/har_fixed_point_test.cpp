@@ -115,6 +115,18 @@ TEST(FixedPoint, WhatDecodingAddsToTheLogGoesAgain) {
     }
 }
 
+// A writer may escape any character of a member name; the names are read
+// as any JSON reader reads them.
+TEST(FixedPoint, MemberNamesWrittenWithEscapesAreTheirNames) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "qu\u0065ryString": [{"name": "a", "v\u0061lue": "Z\udcfcrich"}, {"name": "b", "value": "1"}], )"
+        R"("postData": {"mimeType": "text/plain", "\u0065ncoding": "base64", "text": "SiVDMyVCQ3JnZW4rJUZD"})");
+    const Trip trip = roundTrip(recorded);
+    EXPECT_EQ(trip.encoded, recorded);
+    EXPECT_FALSE(contains(trip.decoded, "Z\\udcfc\"")) << trip.decoded;
+    EXPECT_EQ(json::parse(trip.decoded)["log"]["entries"][0]["request"]["postData"].count("encoding"), 1u);
+}
+
 // --- Edits ---
 
 struct Edited {
@@ -180,6 +192,31 @@ TEST(Edit, OfAFormWithBothKindsOfBlankIsCanonical) {
     const Edited edited =
         editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "p q"; });
     EXPECT_EQ(edited.request["postData"]["text"], "a=p%20q&b=1%202");
+}
+
+// An empty value is URL-encoded text as well: its edit is encoded.
+TEST(Edit, OfAnEmptyValueIsEncoded) {
+    const std::string recorded =
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"request": {"method": "GET", )"
+        R"("url": "http://h/p", "headers": [{"name": "X", "value": ""}], "queryString": [{"name": "sort", "value": ""}]}}]}})";
+    const Edited edited = editAndEncode(recorded, [](json &entry) {
+        entry["request"]["headers"][0]["value"] = "a b";
+        entry["request"]["queryString"][0]["value"] = "x y";
+    });
+    EXPECT_EQ(edited.request["headers"][0]["value"], "a%20b");
+    EXPECT_EQ(edited.request["queryString"][0]["value"], "x%20y");
+}
+
+// A form body of one escaped name decodes as a field ("K&R"); its
+// parameter's edit goes into the body as recorded.
+TEST(Edit, OfAFormOfOneNameReachesItsRecordedText) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "postData": {"mimeType": "application/x-www-form-urlencoded", "text": "K%26R", )"
+        R"("params": [{"name": "K&R", "value": ""}]})");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "v"; });
+    EXPECT_EQ(edited.request["postData"]["text"], "K%26R=v");
+    EXPECT_EQ(edited.err, "");
 }
 
 TEST(Edit, OfAQueryKeepsTheUrlsFragment) {
@@ -289,6 +326,29 @@ TEST(DeclaredCharset, WithShiftStatesEndsEachValueInItsInitialState) {
     ASSERT_EQ(edited.exitStatus, 0) << edited.err;
     // ESC $ B, the two characters, ESC ( B.
     EXPECT_EQ(edited.request["postData"]["text"], "a=%1B%24BF%7CK%5C%1B%28B&b=2");
+}
+
+// A recorder that decoded the form in its charset wrote text: the list
+// stands for the body all the same, and an edit elsewhere leaves every other
+// parameter as sent.
+TEST(DeclaredCharset, AListDecodedInItLinksToTheBody) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "postData": {"mimeType": "application/x-www-form-urlencoded; charset=ISO-8859-1", )"
+        R"("text": "Stra%dfe=J%fcrgen&a=x", "params": [{"name": "Straße", "value": "Jürgen"}, {"name": "a", "value": "x"}]})");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][1]["value"] = "y"; });
+    EXPECT_EQ(edited.request["postData"]["text"], "Stra%dfe=J%fcrgen&a=y");
+    EXPECT_EQ(edited.err, "");
+}
+
+// A form without text is converted element by element, in its charset too.
+TEST(DeclaredCharset, AFormWithoutTextIsEncodedInIt) {
+    const std::string recorded = oneEntry(
+        R"("headers": [], "postData": {"mimeType": "application/x-www-form-urlencoded; charset=ISO-8859-1", )"
+        R"("params": [{"name": "a", "value": "x"}]})");
+    const Edited edited =
+        editAndEncode(recorded, [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "très"; });
+    EXPECT_EQ(edited.request["postData"]["params"][0]["value"], "tr%E8s");
 }
 
 TEST(DeclaredCharset, ACharacterItCannotHoldIsRefusedAndNothingIsWritten) {

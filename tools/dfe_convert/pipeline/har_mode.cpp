@@ -10,7 +10,6 @@
 #include "pipeline/entry_batch.h"
 #include "pipeline/entry_job.h"
 #include "writing/output_format.h"
-#include "basics/errors.h"
 #include "reading/har_scanner.h"
 #include "reading/json_position.h"
 #include "reading/lone_surrogates.h"
