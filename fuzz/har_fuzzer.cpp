@@ -20,7 +20,7 @@
 
 #include "basics/errors.h"
 #include "fuzz_support.h"
-#include "pipeline/har_mode.h"
+#include "pipeline/entry_run.h"
 #include "writing/output_format.h"
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
@@ -51,7 +51,7 @@ bool convert(const InputBytes &input, const OutputFormat *format, Direction dire
              std::string *written = nullptr) {
     HostSettings host;
     host.direction = direction;
-    HarRunSettings options;
+    EntryRunSettings options;
     options.format = format;
     options.jobs = jobs;
     const HostSession session(kLinkedPlugin, host);
@@ -61,7 +61,7 @@ bool convert(const InputBytes &input, const OutputFormat *format, Direction dire
     {
         Output output(descriptor, "output");
         try {
-            runHarMode(options, session, input, output);
+            runEntries(options, session, input, output);
             output.finish();
             converted = true;
         } catch (const InputError &error) {

@@ -369,7 +369,7 @@ TEST(ToolErrors, UnreadableInputNamesTheFile) {
     const ErrorCase cases[] = {
         {{"raw", dir.path() + "/absent.bin"}, dir.path() + "/absent.bin: No such file or directory"},
         {{"har", dir.path() + "/absent.har"}, dir.path() + "/absent.har: No such file or directory"},
-        {{"har", dir.path()}, dir.path() + ": Is a directory"},
+        {{"har", dir.path()}, dir.path() + ": no file named *.har.gz, *.zhar or *.har in it (-r reads its subdirectories too)"},
     };
     for (const ErrorCase &c : cases) expectRefusal(c);
 }

@@ -58,8 +58,9 @@ dfe_convert_room(io BELOW basics
           ${DFE_CONVERT_DIR}/io/output_file.cpp
   LINKS ZLIB::ZLIB)
 # Reading recordings, and the plug-in, side by side.
-dfe_convert_room(reading BELOW basics text exchange
-  SOURCES ${DFE_CONVERT_DIR}/reading/json_position.cpp ${DFE_CONVERT_DIR}/reading/har_scanner.cpp
+dfe_convert_room(reading BELOW basics text exchange io
+  SOURCES ${DFE_CONVERT_DIR}/reading/input_formats.cpp ${DFE_CONVERT_DIR}/reading/har_input.cpp
+          ${DFE_CONVERT_DIR}/reading/json_position.cpp ${DFE_CONVERT_DIR}/reading/har_scanner.cpp
           ${DFE_CONVERT_DIR}/reading/har_entry.cpp ${DFE_CONVERT_DIR}/reading/lone_surrogates.cpp
           ${DFE_CONVERT_DIR}/reading/parameters.cpp ${DFE_CONVERT_DIR}/reading/parameter_links.cpp
   LINKS nlohmann_json::nlohmann_json simdjson::simdjson)
@@ -80,14 +81,15 @@ dfe_convert_room(writing BELOW basics text exchange io reading plugin conversion
           ${DFE_CONVERT_DIR}/writing/script_text.cpp ${DFE_CONVERT_DIR}/writing/html_entry_writer.cpp
           ${DFE_CONVERT_DIR}/writing/html_page.cpp ${DFE_PAGE_TEMPLATE}
   LINKS simdjson::simdjson)
-# The run: jobs, batches, ordered workers, the two modes.
+# The run: jobs, batches, ordered workers, entry selection, the two modes.
 dfe_convert_room(pipeline BELOW basics text exchange io reading plugin conversion writing
   SOURCES ${DFE_CONVERT_DIR}/pipeline/entry_job.cpp ${DFE_CONVERT_DIR}/pipeline/entry_batch.cpp
-          ${DFE_CONVERT_DIR}/pipeline/har_mode.cpp ${DFE_CONVERT_DIR}/pipeline/raw_mode.cpp
+          ${DFE_CONVERT_DIR}/pipeline/entry_selection.cpp ${DFE_CONVERT_DIR}/pipeline/entry_run.cpp
+          ${DFE_CONVERT_DIR}/pipeline/raw_mode.cpp
   LINKS Threads::Threads)
 # The command line, at the top.
 dfe_convert_room(cli BELOW basics text exchange io reading plugin conversion writing pipeline
-  SOURCES ${DFE_CONVERT_DIR}/cli/options.cpp)
+  SOURCES ${DFE_CONVERT_DIR}/cli/options.cpp ${DFE_CONVERT_DIR}/cli/input_list.cpp)
 
 # All of dfe-convert but its main(): the program links it, and so do the
 # fuzz target over the HAR reader and the tests of its own code.

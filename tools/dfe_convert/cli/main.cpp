@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "basics/errors.h"
-#include "pipeline/har_mode.h"
 #include "plugin/host_session.h"
 #include "io/input_bytes.h"
+#include "cli/input_list.h"
 #include "cli/options.h"
+#include "pipeline/entry_run.h"
 #include "io/output_file.h"
 #include "text/printable.h"
 #include "pipeline/raw_mode.h"
@@ -50,31 +51,35 @@ int run(const std::vector<std::string> &arguments) {
         return kExitRan;
     }
     if (options.outputPath.empty()) checkStdoutOpen();
-    refuseOutputOverInput(options.outputPath, options.inputPath);
+    if (options.mode == Mode::Raw) refuseOutputOverInput(options.outputPath, options.inputPaths[0]);
+    const std::vector<RunInput> inputs =
+        options.mode == Mode::Entries
+            ? listInputs({options.inputPaths, options.recursive, options.input, options.format, options.outputPath})
+            : std::vector<RunInput>();
     shareMallocArenaUnderAddressLimit();
     // The plug-in is loaded and checked before any input is read.
     const HostSession session(hostSettingsOf(options));
-    const uint64_t limit = options.mode == Mode::Raw ? rawInputLimit(options.exact) : UINT64_MAX;
-    const InputBytes input(options.inputPath, limit, options.mode == Mode::Har);
-    Output output(options.outputPath);
-    int32_t faults = 0;
-    bool editsLost = false;
     if (options.mode == Mode::Raw) {
+        const InputBytes input(options.inputPaths[0], rawInputLimit(options.exact));
+        Output output(options.outputPath);
         const RawRun raw = runRawMode(*options.rawField, options.exact, session, input, output);
         if (!raw.converted) return kExitFaulted;
-        faults = raw.result;
-    } else {
-        const RunSummary summary = runHarMode(harRunSettingsOf(options), session, input, output);
-        output.finish();
-        faults = summary.faultsSeen;
-        editsLost = summary.editsNotCarried != 0;
-        if (options.summary || isatty(STDERR_FILENO) == 1)
-            std::fprintf(stderr, "dfe-convert: %s\n", summary.line().c_str());
-        if (!summary.strictFailure.empty())
-            std::fprintf(stderr, "dfe-convert: --strict: %s\n", printable(summary.strictFailure).c_str());
+        return carriesAnyOf(raw.result, options.strictFaults) ? kExitFaulted : kExitRan;
     }
+    const bool toDirectory = !inputs.empty() && !inputs[0].outputPath.empty();
+    if (toDirectory) makeOutputDirectories(inputs);
+    const EntryRunResult run =
+        runEntries(entryRunSettingsOf(options), session, inputs, toDirectory ? std::string() : options.outputPath);
+    const RunSummary &summary = run.summary;
+    if (options.summary || isatty(STDERR_FILENO) == 1)
+        std::fprintf(stderr, "dfe-convert: %s\n", summary.line().c_str());
+    if (!summary.strictFailure.empty())
+        std::fprintf(stderr, "dfe-convert: --strict: %s\n", printable(summary.strictFailure).c_str());
+    if (run.failedInputs != 0) return kExitDidNotRun;
     const bool strict = options.strictFaults != 0;
-    return carriesAnyOf(faults, options.strictFaults) || (strict && editsLost) ? kExitFaulted : kExitRan;
+    return carriesAnyOf(summary.faultsSeen, options.strictFaults) || (strict && summary.editsNotCarried != 0)
+               ? kExitFaulted
+               : kExitRan;
 }
 
 }  // namespace

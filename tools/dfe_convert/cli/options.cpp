@@ -12,7 +12,7 @@ namespace {
 
 const char kHelpTemplate[] =
     "Usage: dfe-convert [OPTIONS] raw [FILE]\n"
-    "  or:  dfe-convert [OPTIONS] har FILE\n"
+    "@USAGE@"
     "\n"
     "Loads the URL encoding plug-in as a host application does and converts\n"
     "HTTP traffic with it.\n"
@@ -21,7 +21,9 @@ const char kHelpTemplate[] =
     "  raw [FILE]   convert the bytes of FILE (default: stdin, also '-') as one\n"
     "               field; the converted bytes go to stdout unchanged, the call\n"
     "               result to stderr by name\n"
-    "  har FILE     convert every entry of a HAR file ('-': stdin): every\n"
+    "@MODES@"
+    "               FILE may be '-' (stdin) or a directory (the files in it\n"
+    "               named as the mode reads them); in each entry every\n"
     "               header, cookie and body, and every query and form\n"
     "               parameter one by one\n"
     "\n"
@@ -31,7 +33,14 @@ const char kHelpTemplate[] =
     "  --format FORMAT      har mode: what is written, one of:\n"
     "@FORMATS@"
     "  -o, --output FILE    write to FILE instead of stdout; it appears only\n"
-    "                       when the run succeeds\n"
+    "                       when the run succeeds; a directory: one file per\n"
+    "                       input there (needed by har and html for several)\n"
+    "  -r, --recursive      read the subdirectories of a directory too\n"
+    "  --entries LIST       convert only the entries of these indexes, as the\n"
+    "                       report numbers them from 0 (3,5-9)\n"
+    "  --match TEXT         convert only the entries whose URL or a query or\n"
+    "                       form parameter's name or value holds TEXT, as\n"
+    "                       recorded or converted\n"
     "  --field NAME         raw mode: the field the bytes go into: requestBody,\n"
     "                       responseBody, searchPath, buffer (default),\n"
     "                       requestHeadersBlock, responseHeadersBlock\n"
@@ -66,10 +75,19 @@ const char kHelpTemplate[] =
     "unreadable or malformed input, a plug-in that does not load, or output\n"
     "that cannot be written.\n";
 
-Mode modeNamed(const std::string &name) {
-    if (name == "raw") return Mode::Raw;
-    if (name == "har") return Mode::Har;
-    throw UsageError("unknown mode '" + name + "' (raw or har)");
+// "raw, har or http"
+std::string modeNames() {
+    std::string names = "raw";
+    for (std::size_t i = 0; i < kInputFormatCount; ++i)
+        names += std::string(i + 1 == kInputFormatCount ? " or " : ", ") + kInputFormats[i]->name;
+    return names;
+}
+
+void applyMode(Options &options, const std::string &name) {
+    if (name == "raw") return;
+    options.input = findInputFormat(name);
+    if (options.input == nullptr) throw UsageError("unknown mode '" + name + "' (" + modeNames() + ")");
+    options.mode = Mode::Entries;
 }
 
 ReportPolicy policyNamed(const std::string &name) {
@@ -85,25 +103,42 @@ const OutputFormat *formatNamed(const std::string &name) {
     return format;
 }
 
-// The formats' lines of --help, each help text wrapped under its name.
-std::string formatLines() {
-    constexpr std::size_t kIndent = 34, kWidth = 78;
+// Each help text wrapped under its name, the name at `nameIndent`.
+std::string helpLines(const char *name, std::string_view help, std::size_t nameIndent, std::size_t indent) {
+    constexpr std::size_t kWidth = 78;
     std::string lines;
-    for (std::size_t i = 0; i < kOutputFormatCount; ++i) {
-        const OutputFormat *format = kOutputFormats[i];
-        std::string line = "                         " + std::string(format->name);
-        line.resize(kIndent, ' ');
-        std::string_view help = format->help;
-        while (!help.empty()) {
-            std::size_t cut = help.size();
-            if (line.size() + help.size() > kWidth) cut = help.rfind(' ', kWidth - line.size());
-            if (cut == std::string_view::npos || cut == 0) cut = help.find(' ');
-            if (cut == std::string_view::npos) cut = help.size();
-            lines += line + std::string(help.substr(0, cut)) + "\n";
-            help.remove_prefix(std::min(help.size(), cut + 1));
-            line.assign(kIndent, ' ');
-        }
+    std::string line = std::string(nameIndent, ' ') + name;
+    line.resize(std::max(indent, line.size() + 1), ' ');
+    while (!help.empty()) {
+        std::size_t cut = help.size();
+        if (line.size() + help.size() > kWidth) cut = help.rfind(' ', kWidth - line.size());
+        if (cut == std::string_view::npos || cut == 0) cut = help.find(' ');
+        if (cut == std::string_view::npos) cut = help.size();
+        lines += line + std::string(help.substr(0, cut)) + "\n";
+        help.remove_prefix(std::min(help.size(), cut + 1));
+        line.assign(indent, ' ');
     }
+    return lines;
+}
+
+std::string formatLines() {
+    std::string lines;
+    for (std::size_t i = 0; i < kOutputFormatCount; ++i)
+        lines += helpLines(kOutputFormats[i]->name, kOutputFormats[i]->help, 25, 34);
+    return lines;
+}
+
+std::string modeLines() {
+    std::string lines;
+    for (std::size_t i = 0; i < kInputFormatCount; ++i)
+        lines += helpLines((kInputFormats[i]->name + std::string(" FILE...")).c_str(), kInputFormats[i]->help, 2, 15);
+    return lines;
+}
+
+std::string usageLines() {
+    std::string lines;
+    for (std::size_t i = 0; i < kInputFormatCount; ++i)
+        lines += std::string("  or:  dfe-convert [OPTIONS] ") + kInputFormats[i]->name + " FILE...\n";
     return lines;
 }
 
@@ -182,6 +217,18 @@ const OptionRule kOptionRules[] = {
      }},
     {"--config-dir", Takes::Value, [](Options &o, const std::string &v) { o.configurationDir = v; }},
     {"--settings", Takes::Value, [](Options &o, const std::string &v) { o.settingsFile = v; }},
+    {"--recursive", Takes::Nothing, [](Options &o, const std::string &) { o.recursive = true; }},
+    {"--entries", Takes::Value,
+     [](Options &o, const std::string &v) {
+         o.selection.ranges = entryRangesNamed(v);
+         o.selectionGiven = true;
+     }},
+    {"--match", Takes::Value,
+     [](Options &o, const std::string &v) {
+         if (v.empty()) throw UsageError("option '--match' needs a text");
+         o.selection.match = v;
+         o.selectionGiven = true;
+     }},
 };
 
 const OptionRule &optionNamed(const std::string &name) {
@@ -228,21 +275,27 @@ std::size_t parseShortOutput(Options &options, const std::vector<std::string> &a
 }
 
 void applyPositionals(Options &options, const std::vector<std::string> &positionals) {
-    if (positionals.empty()) throw UsageError("no mode given (raw or har; see --help)");
-    options.mode = modeNamed(positionals[0]);
-    if (positionals.size() > 2)
+    if (positionals.empty()) throw UsageError("no mode given (" + modeNames() + "; see --help)");
+    applyMode(options, positionals[0]);
+    options.inputPaths.assign(positionals.begin() + 1, positionals.end());
+    if (options.mode == Mode::Raw && positionals.size() > 2)
         throw UsageError("too many arguments: '" + positionals[2] + "' (see --help)");
-    if (positionals.size() == 2) options.inputPath = positionals[1];
-    else if (options.mode == Mode::Har) throw UsageError("har mode needs a FILE (see --help)");
+    if (options.mode == Mode::Raw && options.inputPaths.empty()) options.inputPaths.push_back("-");
+    if (options.inputPaths.empty())
+        throw UsageError(std::string(options.input->name) + " mode needs a FILE (see --help)");
 }
 
 void checkModeOptions(const Options &options) {
-    if (options.mode == Mode::Har && options.fieldGiven)
+    const bool entries = options.mode == Mode::Entries;
+    if (entries && options.fieldGiven)
         throw UsageError("--field is for raw mode only");
-    if (options.mode == Mode::Har && options.exact)
+    if (entries && options.exact)
         throw UsageError("--exact is for raw mode only");
-    if (options.mode == Mode::Raw && options.formatGiven)
+    if (!entries && options.formatGiven)
         throw UsageError("--format is for har mode only");
+    if (!entries && (options.recursive || options.selectionGiven))
+        throw UsageError(std::string(options.recursive ? "-r is" : "--entries and --match are") +
+                         " not for raw mode");
     if (!options.settingsFile.empty() && options.configurationDir.empty())
         throw UsageError("--settings needs --config-dir");
 }
@@ -260,6 +313,7 @@ Options parseOptions(const std::vector<std::string> &arguments) {
         else if (argument == "--") optionsEnded = true;
         else if (argument == "-h") options.help = true;
         else if (argument == "-o") i = parseShortOutput(options, arguments, i);
+        else if (argument == "-r") options.recursive = true;
         else if (argument.compare(0, 2, "--") == 0) i = parseLongOption(options, arguments, i);
         else throw UsageError("unknown option '" + argument + "' (see --help)");
     }
@@ -272,8 +326,9 @@ Options parseOptions(const std::vector<std::string> &arguments) {
 const std::string &helpText() {
     static const std::string text = [] {
         std::string help = kHelpTemplate;
-        const std::size_t at = help.find("@FORMATS@");
-        return help.replace(at, 9, formatLines());
+        help.replace(help.find("@USAGE@"), 7, usageLines());
+        help.replace(help.find("@MODES@"), 7, modeLines());
+        return help.replace(help.find("@FORMATS@"), 9, formatLines());
     }();
     return text;
 }
@@ -289,6 +344,8 @@ HostSettings hostSettingsOf(const Options &options) {
     return settings;
 }
 
-HarRunSettings harRunSettingsOf(const Options &options) { return {options.format, options.jobs, options.strictFaults}; }
+EntryRunSettings entryRunSettingsOf(const Options &options) {
+    return {options.input, options.format, options.jobs, options.strictFaults, options.selection};
+}
 
 }  // namespace dfe_convert

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "exchange/exchange.h"
-#include "pipeline/har_mode.h"
+#include "pipeline/entry_run.h"
+#include "reading/input_format.h"
 #include "plugin/host_session.h"
 #include "writing/output_format.h"
 
 namespace dfe_convert {
 
-enum class Mode { Raw, Har };
+// raw: one field; entries: every entry of inputs of one format.
+enum class Mode { Raw, Entries };
 
 // The faults --strict counts when it names none: those that mean data was
 // lost or a call broke.
@@ -24,7 +26,9 @@ struct Options {
     bool version = false;
     Mode mode = Mode::Raw;
     Direction direction = Direction::Decode;
-    std::string inputPath = "-";  // "-" is stdin
+    const InputFormat *input = nullptr;  // entries mode: the format read
+    std::vector<std::string> inputPaths;  // "-" is stdin
+    bool recursive = false;               // into the subdirectories of a directory
     const BufferField *rawField = &kBufferFields[kDefaultRawField];
     bool fieldGiven = false;
     bool exact = false;  // raw mode: a trailing line feed is part of the value
@@ -39,11 +43,13 @@ struct Options {
     bool summary = false;
     int32_t strictFaults = 0;  // 0: not strict
     unsigned jobs = 0;         // 0: one per processor, at most 8
+    EntrySelection selection;
+    bool selectionGiven = false;
 };
 
 // The parts of the options each room is set up with.
 HostSettings hostSettingsOf(const Options &options);
-HarRunSettings harRunSettingsOf(const Options &options);
+EntryRunSettings entryRunSettingsOf(const Options &options);
 
 // Throws UsageError for anything it does not understand.
 Options parseOptions(const std::vector<std::string> &arguments);

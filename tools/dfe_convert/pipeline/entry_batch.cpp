@@ -8,6 +8,10 @@ namespace dfe_convert {
 EntryBatchResult runEntryBatch(const EntryJobSettings &settings, EntryBatch &batch) {
     EntryBatchResult done{std::move(batch.output), std::move(batch.results)};
     for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (batch.leftOut[i]) {
+            done.results.emplace_back().leftOut = true;
+            continue;
+        }
         done.results.push_back(runEntryJob(settings, batch.places[i], batch.texts[i], done.output));
         if (done.results.back().error) break;
     }

@@ -14,8 +14,10 @@ namespace dfe_convert {
 
 struct EntryBatch {
     std::vector<EntryPlace> places;
-    std::vector<std::string_view> texts;  // each entry's JSON
-    std::size_t bytes = 0;                // of those texts
+    std::vector<std::string_view> texts;  // each entry's text
+    std::vector<char> leftOut;            // not selected by index: not read
+    std::size_t bytes = 0;                // of the texts selected
+    std::size_t selected = 0;
     std::string output;                   // empty, perhaps with room from an earlier batch
     std::vector<EntryJobResult> results;  // empty, with room for every entry
 

@@ -10,32 +10,10 @@
 #include "basics/errors.h"
 #include "io/input_bytes.h"
 #include "reading/json_position.h"
+#include "basics/limits.h"
 
 namespace dfe_convert {
 namespace {
-
-// A parser that grew for one huge entry is not kept at that size.
-constexpr std::size_t kKeptParserCapacity = 16u << 20;
-// Entries at least this long give their pages back once parsed.
-constexpr std::size_t kForgetAfter = 1u << 20;
-
-std::unique_ptr<simdjson::dom::parser> &threadParserHolder() {
-    thread_local std::unique_ptr<simdjson::dom::parser> parser;
-    return parser;
-}
-
-simdjson::dom::parser &threadParser() {
-    std::unique_ptr<simdjson::dom::parser> &parser = threadParserHolder();
-    if (!parser || parser->capacity() > kKeptParserCapacity)
-        parser = std::make_unique<simdjson::dom::parser>();
-    return *parser;
-}
-
-// The parsed copy of a huge entry is let go before its output is made.
-void dropGrownParser() {
-    std::unique_ptr<simdjson::dom::parser> &parser = threadParserHolder();
-    if (parser && parser->capacity() > kKeptParserCapacity) parser.reset();
-}
 
 void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list) {
     for (std::size_t i = 0; i < list.size(); ++i)
@@ -64,39 +42,39 @@ RunSummary summarize(const ConvertedEntry &c) {
 
 void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::string_view json,
             EntryJobResult &result, std::string &text) {
-    simdjson::dom::parser &parser = threadParser();
-    std::optional<LoneSurrogates> repaired;
-    const simdjson::dom::element recorded = parseEntry(parser, json, place, repaired);
-    if (json.size() >= kForgetAfter) {
-        const std::size_t begin = place.offset;
-        settings.input->forget(begin, begin + json.size());
-    }
     ConvertedEntry converted(settings.session->plugin());
-    EntryPlace readPlace = place;
-    if (repaired) readPlace.loneSurrogates = &*repaired;
-    converted.entry = readHarEntry(recorded, readPlace, !settings.session->decoding());
+    converted.entry = settings.reader->read(json, place, !settings.session->decoding(), *settings.input);
+    const EntrySelection &selection = *settings.selection;
+    const bool matchedAsRead = !selection.matching() || recordedMatches(converted.entry, selection.match);
+    if (!matchedAsRead && !conversionCouldMatch(converted.entry)) {
+        result.leftOut = true;
+        return;
+    }
+    std::vector<std::string> logLines;
+    {
+        const LogCapture capture(logLines, place.index, converted.entry.url);
+        convertEntry(*settings.session, converted);
+    }
+    if (!matchedAsRead && !convertedMatches(converted, selection.match)) {
+        result.leftOut = true;
+        return;
+    }
     for (const std::string &warning : converted.entry.warnings)
         result.warnings.push_back("dfe-convert: warning: " +
                                   messageAt(*place.sourceName, place.text, place.offset, warning));
-    {
-        const LogCapture capture(result.logLines, place.index, converted.entry.url);
-        convertEntry(*settings.session, converted);
-    }
+    result.logLines = std::move(logLines);
     result.summary = summarize(converted);
     result.url = converted.entry.url;
-    // A format written from the entry's text needs neither these copies nor
-    // the parsed tree.
-    if (settings.format->fromRecordedText) {
-        converted.releaseInputBodies();
-        dropGrownParser();
-    }
+    // A format written from the entry's text needs no copies of its bodies.
+    if (settings.format->fromRecordedText) converted.releaseInputBodies();
     // Room for what an entry's text usually grows to, so that it is not
     // copied as it grows; pages never written are never taken.
     const std::size_t start = text.size();
     text.reserve(start + 2 * json.size() + 4096);
     const std::size_t readable =
         static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
-    settings.format->entry(text, converted, {place, json, readable, settings.session->entryPointName()});
+    settings.format->entry(text, converted,
+                           {place, json, readable, settings.session->entryPointName(), settings.namesSource});
     result.textSize = text.size() - start;
 }
 

@@ -7,14 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "reading/har_entry.h"
-#include "plugin/host_session.h"
-#include "writing/output_format.h"
 #include "basics/run_summary.h"
+#include "pipeline/entry_selection.h"
+#include "plugin/host_session.h"
+#include "reading/har_entry.h"
+#include "reading/input_format.h"
+#include "writing/output_format.h"
 
 namespace dfe_convert {
 
 struct EntryJobResult {
+    bool leftOut = false;      // --match does not select it: nothing is written
     std::size_t textSize = 0;  // of the entry's output, without separators
     std::string url;           // as recorded, for messages
     RunSummary summary;
@@ -25,8 +28,11 @@ struct EntryJobResult {
 
 struct EntryJobSettings {
     const HostSession *session;
+    const InputFormat *reader;
     const OutputFormat *format;
-    const class InputBytes *input;
+    const InputBytes *input;
+    const EntrySelection *selection;
+    bool namesSource;  // the output says which input each entry is of
 };
 
 // Appends the entry's output to `text`.

@@ -173,13 +173,13 @@ std::string HarScanner::nextKey() {
 }
 
 // A member passed over whole: its text is handed on as it stands.
-HarPiece HarScanner::skippedMember(HarPiece::Kind kind, std::string key) {
+InputPiece HarScanner::skippedMember(InputPiece::Kind kind, std::string key) {
     const std::size_t start = at_;
     at_ = skipValue(at_);
     return {kind, std::move(key), start, keyAt_, text_.substr(start, at_ - start)};
 }
 
-HarPiece HarScanner::topMember() {
+InputPiece HarScanner::topMember() {
     if (take('}')) {
         if (!sawLog_) failStructure(0, "/", "missing \"log\"");
         skipBlanks();
@@ -188,7 +188,7 @@ HarPiece HarScanner::topMember() {
                                        "not valid JSON: unexpected data after the HAR document"));
         }
         state_ = State::Done;
-        return {HarPiece::End, "", at_, 0, {}};
+        return {InputPiece::End, "", at_, 0, {}};
     }
     std::string key = nextKey();
     if (key == "log" && !sawLog_) {
@@ -198,15 +198,15 @@ HarPiece HarScanner::topMember() {
         firstMember_ = true;
         return logMember();
     }
-    return skippedMember(HarPiece::TopMember, std::move(key));
+    return skippedMember(InputPiece::TopMember, std::move(key));
 }
 
-HarPiece HarScanner::logMember() {
+InputPiece HarScanner::logMember() {
     if (take('}')) {
         if (!sawEntries_) failStructure(at_ - 1, "/log", "missing \"entries\"");
         state_ = State::Top;
         firstMember_ = false;
-        return {HarPiece::LogEnd, "", at_, 0, {}};
+        return {InputPiece::LogEnd, "", at_, 0, {}};
     }
     std::string key = nextKey();
     if (key == "entries" && !sawEntries_) {
@@ -214,15 +214,15 @@ HarPiece HarScanner::logMember() {
         if (!take('[')) failStructure(at_, "/log/entries", "expected an array");
         state_ = State::Entries;
         firstMember_ = true;
-        return {HarPiece::EntriesBegin, key, at_, keyAt_, {}};
+        return {InputPiece::EntriesBegin, key, at_, keyAt_, {}};
     }
-    return skippedMember(HarPiece::LogMember, std::move(key));
+    return skippedMember(InputPiece::LogMember, std::move(key));
 }
 
-HarPiece HarScanner::entry() {
+InputPiece HarScanner::entry() {
     if (take(']')) {
         state_ = State::Log;
-        return {HarPiece::EntriesEnd, "", at_, 0, {}};
+        return {InputPiece::EntriesEnd, "", at_, 0, {}};
     }
     if (!firstMember_ && !take(',')) failSyntax("expected ',' or ']'");
     firstMember_ = false;
@@ -235,10 +235,10 @@ HarPiece HarScanner::entry() {
     }
     at_ = skipValue(start);
     ++entryIndex_;
-    return {HarPiece::Entry, "", start, 0, text_.substr(start, at_ - start)};
+    return {InputPiece::Entry, "", start, 0, text_.substr(start, at_ - start)};
 }
 
-HarPiece HarScanner::next() {
+InputPiece HarScanner::next() {
     switch (state_) {
         case State::Start:
             skipByteOrderMark();
@@ -258,7 +258,7 @@ HarPiece HarScanner::next() {
         case State::Entries: return entry();
         case State::Done: break;
     }
-    return {HarPiece::End, "", at_, 0, {}};
+    return {InputPiece::End, "", at_, 0, {}};
 }
 
 }  // namespace dfe_convert

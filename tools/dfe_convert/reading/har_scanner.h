@@ -8,18 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "reading/input_format.h"
+
 namespace dfe_convert {
 
-struct HarPiece {
-    enum Kind { TopMember, LogMember, EntriesBegin, Entry, EntriesEnd, LogEnd, End };
-    Kind kind;
-    std::string key;         // TopMember, LogMember
-    std::size_t offset = 0;  // of the value in the text
-    std::size_t keyOffset = 0;  // TopMember, LogMember, EntriesBegin: of the member's name
-    std::string_view value;  // TopMember, LogMember, Entry: the JSON text
-};
-
-class HarScanner {
+class HarScanner final : public EntryScanner {
 public:
     // `text` must stay readable for kInputPadding bytes past its end.
     HarScanner(std::string_view text, const std::string &name);
@@ -27,15 +20,15 @@ public:
     // The next piece, in document order. Throws InputError naming the file
     // and the position of a malformed outline or data after the document,
     // or only the file when it holds nothing but blanks.
-    HarPiece next();
+    InputPiece next() override;
 
 
 private:
     enum class State { Start, Top, Log, Entries, Done };
 
-    HarPiece topMember();
-    HarPiece logMember();
-    HarPiece entry();
+    InputPiece topMember();
+    InputPiece logMember();
+    InputPiece entry();
     std::string readKey();
     std::size_t skipValue(std::size_t at);
     std::size_t skipString(std::size_t at);
@@ -44,7 +37,7 @@ private:
     bool take(char c);
     void expect(char c, const char *what);
     std::string nextKey();
-    HarPiece skippedMember(HarPiece::Kind kind, std::string key);
+    InputPiece skippedMember(InputPiece::Kind kind, std::string key);
     [[noreturn]] void failSyntax(const std::string &what);
     [[noreturn]] void failStructure(std::size_t offset, const std::string &pointer,
                                     const std::string &problem);

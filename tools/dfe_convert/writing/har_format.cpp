@@ -23,36 +23,58 @@ constexpr std::string_view kByteOrderMarkBytes = "\xEF\xBB\xBF";
 class HarDocument final : public DocumentWriter {
 public:
     HarDocument(const DocumentRun &run, std::string &out)
-        : DocumentWriter(out), run_(run), text_(run.input.bytes()) {
+        : DocumentWriter(out), run_(run), text_(run.input->bytes()) {
         if (run.decoding && text_.substr(0, 3) == kByteOrderMarkBytes) {
             byteOrderMark_ = true;
             copied_ = kByteOrderMarkBytes.size();
         }
     }
 
-    void member(const HarPiece &piece, const simdjson::dom::element &value) override;
-    void head(const HarPiece &entries) override {
+    void member(const InputPiece &piece, const simdjson::dom::element &value) override;
+    void head(const InputPiece &entries) override {
         addLogMembers(entries);
         copyTo(entries.offset);
     }
     std::string_view entry(std::string_view text, std::size_t offset, std::size_t end) override {
+        // Entries left out before this one go with the text up to it.
+        if (leftOut_) {
+            copyTo(leftOutFrom_);
+            copied_ = offset;
+            leftOut_ = false;
+        }
         copyTo(offset);
         entryEnd_ = end;
         wroteEntry_ = true;
         return text;
     }
     // The entry's text went out in place of its recorded one.
-    void afterEntry() override { copied_ = entryEnd_; }
-    void entriesEnd(const HarPiece &entries, const RunSummary &) override { copyTo(entries.offset); }
+    void afterEntry() override {
+        copied_ = entryEnd_;
+        keptEntry_ = true;
+    }
+    void skipEntry(std::size_t offset, std::size_t end) override {
+        if (!leftOut_) leftOutFrom_ = offset;
+        leftOut_ = true;
+        leftOutTo_ = end;
+    }
+    void entriesEnd(const InputPiece &entries, const RunSummary &) override {
+        // Entries left out after the last one written go with the comma
+        // before them.
+        if (leftOut_) {
+            if (!keptEntry_) copyTo(leftOutFrom_);
+            copied_ = leftOutTo_;
+        }
+        copyTo(entries.offset);
+    }
     // A HAR ends as its input does.
     void tail() override { copyTo(text_.size()); }
 
 private:
     void copyTo(std::size_t offset);
-    void keepMember(const HarPiece &piece) { copyTo(piece.offset + piece.value.size()); }
-    void dropMember(const HarPiece &piece);
+    void keepMember(const InputPiece &piece) { copyTo(piece.offset + piece.value.size()); }
+    void dropMember(const InputPiece &piece);
     void readLogMarks(const simdjson::dom::element &value);
-    void addLogMembers(const HarPiece &entries);
+    void addLogMembers(const InputPiece &entries);
     void lookAheadForLogMembers();
 
     const DocumentRun &run_;
@@ -61,6 +83,10 @@ private:
     std::size_t copied_ = 0;
     std::size_t entryEnd_ = 0;
     bool wroteEntry_ = false;  // the text before it has gone out
+    bool keptEntry_ = false;   // an entry was written
+    // Entries left out since the last one written, from..to in the input.
+    bool leftOut_ = false;
+    std::size_t leftOutFrom_ = 0, leftOutTo_ = 0;
     bool skipComma_ = false;   // the member taken out was its object's first
     bool byteOrderMark_ = false;  // decoding: the input began with one, the output does not
     bool sawVersion_ = false, sawCreator_ = false;  // members of "log"
@@ -68,8 +94,8 @@ private:
     std::vector<std::string> addedByDecoding_;
 };
 
-void HarDocument::member(const HarPiece &piece, const simdjson::dom::element &value) {
-    if (piece.kind != HarPiece::LogMember) return keepMember(piece);
+void HarDocument::member(const InputPiece &piece, const simdjson::dom::element &value) {
+    if (piece.kind != InputPiece::LogMember) return keepMember(piece);
     if (piece.key == "version") sawVersion_ = true;
     if (piece.key == "creator") sawCreator_ = true;
     if (piece.key == kMarks) {
@@ -95,7 +121,7 @@ void HarDocument::copyTo(std::size_t offset) {
 
 // With the comma before it, or, when it is the first of its object, the
 // comma after it, so that every other member keeps its own layout.
-void HarDocument::dropMember(const HarPiece &piece) {
+void HarDocument::dropMember(const InputPiece &piece) {
     std::size_t before = piece.keyOffset;
     while (before > copied_ && isJsonBlank(text_[before - 1])) --before;
     const bool first = text_[before - 1] != ',';
@@ -127,7 +153,7 @@ void HarDocument::readLogMarks(const simdjson::dom::element &value) {
 // gains them, before "entries", with a note that says so; a byte order mark
 // is noted there too, so that the decoded file is plain JSON to any tool.
 // Encoding takes them away again.
-void HarDocument::addLogMembers(const HarPiece &entries) {
+void HarDocument::addLogMembers(const InputPiece &entries) {
     if (!run_.decoding) return;
     if (!(sawVersion_ && sawCreator_)) lookAheadForLogMembers();
     if (sawVersion_ && sawCreator_ && !byteOrderMark_) return;
@@ -161,15 +187,15 @@ void HarDocument::addLogMembers(const HarPiece &entries) {
 // is left for the run itself to report where it fails.
 void HarDocument::lookAheadForLogMembers() {
     try {
-        HarScanner scanner(text_, run_.input.name());
-        for (HarPiece piece = scanner.next(); piece.kind != HarPiece::End; piece = scanner.next()) {
-            if (piece.kind != HarPiece::LogMember) continue;
+        HarScanner scanner(text_, run_.input->name());
+        for (InputPiece piece = scanner.next(); piece.kind != InputPiece::End; piece = scanner.next()) {
+            if (piece.kind != InputPiece::LogMember) continue;
             if (piece.key == "version") sawVersion_ = true;
             if (piece.key == "creator") sawCreator_ = true;
         }
     } catch (const InputError &) {
     }
-    run_.input.forget(0, text_.size());
+    run_.input->forget(0, text_.size());
 }
 
 // The entry's recorded text with what converted in place.
@@ -184,7 +210,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kHarFormat = {
-    "har", "the HAR with the converted values, which --encode converts back", true,
+    "har", "the HAR with the converted values, which --encode converts back", true, true, ".har",
     makeDocument<HarDocument>, writeEntry};
 
 }  // namespace dfe_convert

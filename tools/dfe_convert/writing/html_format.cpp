@@ -10,13 +10,13 @@ class HtmlDocument final : public DocumentWriter {
 public:
     HtmlDocument(const DocumentRun &run, std::string &out) : DocumentWriter(out), run_(run) {}
 
-    void head(const HarPiece &) override { page_.begin(out_); }
+    void head(const InputPiece &) override { page_.begin(out_); }
     std::string_view entry(std::string_view text, std::size_t, std::size_t) override {
         page_.addEntry(out_, text);
         return {};
     }
-    void entriesEnd(const HarPiece &, const RunSummary &summary) override {
-        page_.end(out_, summary, run_.input.name(), run_.conversion);
+    void entriesEnd(const InputPiece &, const RunSummary &summary) override {
+        page_.end(out_, summary, run_.input->name(), run_.conversion);
     }
     void tail() override {}
 
@@ -32,7 +32,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kHtmlFormat = {
-    "html", "one page to read them in a browser", false,
+    "html", "one page to read them in a browser", false, true, ".html",
     makeDocument<HtmlDocument>, writeEntry};
 
 }  // namespace dfe_convert

@@ -20,7 +20,7 @@ namespace dfe_convert {
 
 // What a document writer is given of the run.
 struct DocumentRun {
-    const InputBytes &input;
+    const InputBytes *input;  // null for a document of several inputs
     bool decoding;
     const char *conversion;  // "convertTo" or "convertFrom"
 };
@@ -36,17 +36,19 @@ public:
     DocumentWriter &operator=(const DocumentWriter &) = delete;
 
     // A member of the top object or of "log" other than "entries", checked.
-    virtual void member(const HarPiece &, const simdjson::dom::element &) {}
+    virtual void member(const InputPiece &, const simdjson::dom::element &) {}
     // "entries" begins.
-    virtual void head(const HarPiece &entries) = 0;
+    virtual void head(const InputPiece &entries) = 0;
     // The next entry, which starts at `offset` of the input and ends at
     // `end`: answers what goes out as it is after the text so far, or, for a
     // writer that appends its own text of the entry, nothing.
     virtual std::string_view entry(std::string_view text, std::size_t offset, std::size_t end) = 0;
     // After the entry's text went out.
     virtual void afterEntry() {}
+    // An entry from `offset` to `end` of the input that the run leaves out.
+    virtual void skipEntry(std::size_t /*offset*/, std::size_t /*end*/) {}
     // "entries" ended at `entries`, with `summary` the run's tally.
-    virtual void entriesEnd(const HarPiece &entries, const RunSummary &summary) = 0;
+    virtual void entriesEnd(const InputPiece &entries, const RunSummary &summary) = 0;
     // The input ended.
     virtual void tail() = 0;
 
@@ -60,6 +62,7 @@ struct EntryText {
     std::string_view json;  // readable for `readable` bytes
     std::size_t readable;
     const char *conversion;
+    bool namesSource;  // several inputs: the entry says which it is of
 };
 
 struct OutputFormat {
@@ -68,6 +71,10 @@ struct OutputFormat {
     // An entry is written from its recorded text: what was read of it is
     // let go as soon as it has converted.
     bool fromRecordedText;
+    // One document holds one input: several inputs are written each to a
+    // file of its own.
+    bool documentPerInput;
+    const char *extension;  // of a file it writes for an input, ".har"
     std::unique_ptr<DocumentWriter> (*document)(const DocumentRun &run, std::string &out);
     // Appends one converted entry; throws InputError naming its position.
     void (*entry)(std::string &out, const ConvertedEntry &converted, const EntryText &text);

@@ -10,7 +10,7 @@ class ReportDocument final : public DocumentWriter {
 public:
     ReportDocument(const DocumentRun &run, std::string &out) : DocumentWriter(out), run_(run), json_(out) {}
 
-    void head(const HarPiece &) override {
+    void head(const InputPiece &) override {
         json_.beginObject().key("conversion").string(run_.conversion);
         json_.key("entries").beginArray();
     }
@@ -18,7 +18,7 @@ public:
         json_.separateValue();
         return text;
     }
-    void entriesEnd(const HarPiece &, const RunSummary &) override { json_.endArray().endObject(); }
+    void entriesEnd(const InputPiece &, const RunSummary &) override { json_.endArray().endObject(); }
     void tail() override { out_ += '\n'; }
 
 private:
@@ -27,15 +27,15 @@ private:
 };
 
 // Each entry at the depth of the "entries" array.
-void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryText &) {
+void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryText &text) {
     JsonOut json(out, 2, 2);
-    writeReportEntry(json, converted, nullptr);
+    writeReportEntry(json, converted, nullptr, text.namesSource ? text.place.sourceName : nullptr);
 }
 
 }  // namespace
 
 const OutputFormat kReportFormat = {
-    "report", "a JSON document of the converted fields (the default)", false,
+    "report", "a JSON document of the converted fields (the default)", false, false, ".json",
     makeDocument<ReportDocument>, writeEntry};
 
 }  // namespace dfe_convert

@@ -99,10 +99,11 @@ void writeResult(JsonOut &json, const std::optional<int32_t> &result) {
     else json.null();
 }
 
-void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conversion) {
+void writeReportEntry(JsonOut &json, const ConvertedEntry &c, const char *conversion, const std::string *file) {
     const HarEntry &entry = c.entry;
     json.beginObject();
     if (conversion != nullptr) json.key("conversion").string(conversion);
+    if (file != nullptr) json.key("file").bytes(*file);
     json.key("index").number(static_cast<uint64_t>(entry.index));
     json.key("startedDateTime").bytesOrNull(entry.startedDateTime);
     json.key("method").bytes(entry.method);

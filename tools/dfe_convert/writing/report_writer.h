@@ -28,8 +28,10 @@ void writeResult(JsonOut &json, const std::optional<int32_t> &result);
 void writePairs(JsonOut &json, const ConvertedEntry &c, const ListResult &list,
                 const std::vector<int> *recordedIndex = nullptr, CharsetText *charset = nullptr);
 
-// One entry object; `conversion` first when not null (one line of jsonl).
-void writeReportEntry(JsonOut &json, const ConvertedEntry &converted, const char *conversion);
+// One entry object; `conversion` first when not null (one line of jsonl),
+// then `file` when not null (a run of several inputs).
+void writeReportEntry(JsonOut &json, const ConvertedEntry &converted, const char *conversion,
+                      const std::string *file = nullptr);
 
 }  // namespace dfe_convert
 
