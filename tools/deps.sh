@@ -16,7 +16,7 @@ set -eu
 # keep stdout for their own output (tools/demo.sh writes a JSON document).
 exec >&2
 
-demo="cmake g++ make pkg-config libcurl4-openssl-dev libinih-dev
+demo="cmake g++ make pkg-config libcurl4-openssl-dev libhttp-parser-dev libinih-dev
 nlohmann-json3-dev libsimdjson-dev zlib1g-dev"
 # debian/control's Build-Depends (the man page among them), and the tools
 # dpkg-buildpackage runs.

@@ -345,8 +345,8 @@ void expectRefusal(const ErrorCase &c) {
 
 TEST(ToolErrors, BadUsageGivesOneLineAndExitTwo) {
     const ErrorCase cases[] = {
-        {{}, "no mode given (raw or har; see --help)"},
-        {{"convert"}, "unknown mode 'convert' (raw or har)"},
+        {{}, "no mode given (raw, har or http; see --help)"},
+        {{"convert"}, "unknown mode 'convert' (raw, har or http)"},
         {{"--bogus", "raw"}, "unknown option '--bogus' (see --help)"},
         {{"-x", "raw"}, "unknown option '-x' (see --help)"},
         {{"raw", "--field", "cookies"}, "unknown field 'cookies' (see --help)"},

@@ -250,7 +250,7 @@ TEST(HtmlPage, IsAFormatOfHarModeOnly) {
     EXPECT_TRUE(contains(raw.err, "--format is for har mode only")) << raw.err;
     const ProcessResult unknown = runHost({"--format", "htm", "har", fixture(kHostile)});
     EXPECT_EQ(unknown.exitStatus, 2);
-    EXPECT_TRUE(contains(unknown.err, "(report, har, jsonl or html)")) << unknown.err;
+    EXPECT_TRUE(contains(unknown.err, "(report, har, jsonl, html or http)")) << unknown.err;
     EXPECT_TRUE(contains(runHost({"--help"}).out, "\n                         html     one page")) << "--help names the format";
 }
 

@@ -14,14 +14,16 @@ using namespace har_test;
 
 TEST(OutputFormats, EachIsListedTakenAndWritten) {
     const std::string help = runHost({"--help"}).out;
-    const std::string example = std::string(DFE_EXAMPLES_DIR) + "/exchange.har";
     for (std::size_t i = 0; i < dfe_convert::kOutputFormatCount; ++i) {
         const dfe_convert::OutputFormat &format = *dfe_convert::kOutputFormats[i];
         EXPECT_TRUE(contains(help, std::string(" ") + format.name + " ")) << format.name;
         const std::string firstWords = std::string(format.help).substr(0, 20);
         EXPECT_TRUE(contains(help, firstWords)) << format.name;
+        // A format of one input only is written of that input's example.
+        const std::string mode = format.onlyInput != nullptr ? format.onlyInput : "har";
+        const std::string input = std::string(DFE_EXAMPLES_DIR) + "/exchange." + mode;
         for (const char *direction : {"--decode", "--encode"}) {
-            const ProcessResult run = runHost({direction, "--format", format.name, "har", example});
+            const ProcessResult run = runHost({direction, "--format", format.name, mode, input});
             EXPECT_EQ(run.exitStatus, 0) << format.name << " " << direction << ": " << run.err;
             EXPECT_FALSE(run.out.empty()) << format.name << " " << direction;
         }
@@ -32,7 +34,7 @@ TEST(OutputFormats, AnUnknownNameIsRefusedWithTheNamesOfAll) {
     const ProcessResult run = runHost({"--format", "csv", "har", "x.har"});
     EXPECT_EQ(run.exitStatus, 2);
     EXPECT_TRUE(contains(run.err, "unknown format 'csv' (" + dfe_convert::outputFormatNames() + ")")) << run.err;
-    EXPECT_EQ(dfe_convert::outputFormatNames(), "report, har, jsonl or html");
+    EXPECT_EQ(dfe_convert::outputFormatNames(), "report, har, jsonl, html or http");
 }
 
 }  // namespace

@@ -4,6 +4,17 @@ find_package(nlohmann_json 3.2 REQUIRED)
 find_package(simdjson REQUIRED)
 find_package(Threads REQUIRED)
 find_package(ZLIB REQUIRED)
+# http-parser: the one HTTP/1.x parser Debian 12 packages as a library; small C, callbacks, no copies.
+find_path(HTTP_PARSER_INCLUDE_DIR http_parser.h)
+find_library(HTTP_PARSER_LIBRARY http_parser)
+if(NOT HTTP_PARSER_INCLUDE_DIR OR NOT HTTP_PARSER_LIBRARY)
+  message(FATAL_ERROR "http_parser.h or libhttp_parser not found (Debian package libhttp-parser-dev)")
+endif()
+if(NOT TARGET http_parser::http_parser)
+  add_library(http_parser::http_parser UNKNOWN IMPORTED)
+  set_target_properties(http_parser::http_parser PROPERTIES
+    IMPORTED_LOCATION ${HTTP_PARSER_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${HTTP_PARSER_INCLUDE_DIR})
+endif()
 
 set(DFE_CONVERT_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -63,7 +74,9 @@ dfe_convert_room(reading BELOW basics text exchange io
           ${DFE_CONVERT_DIR}/reading/json_position.cpp ${DFE_CONVERT_DIR}/reading/har_scanner.cpp
           ${DFE_CONVERT_DIR}/reading/har_entry.cpp ${DFE_CONVERT_DIR}/reading/lone_surrogates.cpp
           ${DFE_CONVERT_DIR}/reading/parameters.cpp ${DFE_CONVERT_DIR}/reading/parameter_links.cpp
-  LINKS nlohmann_json::nlohmann_json simdjson::simdjson)
+          ${DFE_CONVERT_DIR}/reading/http_message.cpp ${DFE_CONVERT_DIR}/reading/http_exchange.cpp
+          ${DFE_CONVERT_DIR}/reading/http_mark.cpp ${DFE_CONVERT_DIR}/reading/http_input.cpp
+  LINKS nlohmann_json::nlohmann_json simdjson::simdjson http_parser::http_parser)
 dfe_convert_room(plugin BELOW basics text exchange
   SOURCES ${DFE_CONVERT_DIR}/plugin/plugin.cpp ${DFE_CONVERT_DIR}/plugin/host_services.cpp
           ${DFE_CONVERT_DIR}/plugin/host_session.cpp ${DFE_CONVERT_DIR}/plugin/entity_input.cpp
@@ -75,7 +88,7 @@ dfe_convert_room(conversion BELOW basics text exchange reading plugin
 dfe_convert_room(writing BELOW basics text exchange io reading plugin conversion
   SOURCES ${DFE_CONVERT_DIR}/writing/output_formats.cpp ${DFE_CONVERT_DIR}/writing/report_format.cpp
           ${DFE_CONVERT_DIR}/writing/jsonl_format.cpp ${DFE_CONVERT_DIR}/writing/har_format.cpp
-          ${DFE_CONVERT_DIR}/writing/html_format.cpp
+          ${DFE_CONVERT_DIR}/writing/html_format.cpp ${DFE_CONVERT_DIR}/writing/http_format.cpp
           ${DFE_CONVERT_DIR}/writing/report_writer.cpp ${DFE_CONVERT_DIR}/writing/recorded_lists.cpp
           ${DFE_CONVERT_DIR}/writing/json_splice.cpp ${DFE_CONVERT_DIR}/writing/har_writer.cpp
           ${DFE_CONVERT_DIR}/writing/script_text.cpp ${DFE_CONVERT_DIR}/writing/html_entry_writer.cpp

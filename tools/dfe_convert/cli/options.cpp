@@ -293,6 +293,9 @@ void checkModeOptions(const Options &options) {
         throw UsageError("--exact is for raw mode only");
     if (!entries && options.formatGiven)
         throw UsageError("--format is for har mode only");
+    if (entries && options.format->onlyInput != nullptr && options.input->name != std::string(options.format->onlyInput))
+        throw UsageError(std::string("--format ") + options.format->name + " writes " + options.format->onlyInput +
+                         " input only");
     if (!entries && (options.recursive || options.selectionGiven))
         throw UsageError(std::string(options.recursive ? "-r is" : "--entries and --match are") +
                          " not for raw mode");

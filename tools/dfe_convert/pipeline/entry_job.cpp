@@ -59,9 +59,6 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
         result.leftOut = true;
         return;
     }
-    for (const std::string &warning : converted.entry.warnings)
-        result.warnings.push_back("dfe-convert: warning: " +
-                                  messageAt(*place.sourceName, place.text, place.offset, warning));
     result.logLines = std::move(logLines);
     result.summary = summarize(converted);
     result.url = converted.entry.url;
@@ -73,9 +70,13 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     text.reserve(start + 2 * json.size() + 4096);
     const std::size_t readable =
         static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
+    std::vector<std::string> &warnings = converted.entry.warnings;
     settings.format->entry(text, converted,
-                           {place, json, readable, settings.session->entryPointName(), settings.namesSource});
+                           {place, json, readable, settings.session->entryPointName(), settings.namesSource, &warnings});
     result.textSize = text.size() - start;
+    for (const std::string &warning : warnings)
+        result.warnings.push_back("dfe-convert: warning: " +
+                                  messageAt(*place.sourceName, place.text, place.offset, warning));
 }
 
 // The entry's position in the message takes memory too; when even that is

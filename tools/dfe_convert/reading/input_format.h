@@ -58,6 +58,7 @@ const InputFormat *findInputFormat(std::string_view name);
 
 // The formats, one file each.
 extern const InputFormat kHarInput;
+extern const InputFormat kHttpInput;
 
 }  // namespace dfe_convert
 

@@ -2,7 +2,7 @@
 
 namespace dfe_convert {
 
-const InputFormat *const kInputFormats[] = {&kHarInput};
+const InputFormat *const kInputFormats[] = {&kHarInput, &kHttpInput};
 const std::size_t kInputFormatCount = sizeof kInputFormats / sizeof kInputFormats[0];
 
 const InputFormat *findInputFormat(std::string_view name) {

@@ -210,7 +210,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kHarFormat = {
-    "har", "the HAR with the converted values, which --encode converts back", true, true, ".har",
+    "har", "the HAR with the converted values, which --encode converts back", true, true, ".har", nullptr,
     makeDocument<HarDocument>, writeEntry};
 
 }  // namespace dfe_convert

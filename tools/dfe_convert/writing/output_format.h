@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basics/run_summary.h"
 #include "conversion/entry_conversion.h"
@@ -63,6 +64,9 @@ struct EntryText {
     std::size_t readable;
     const char *conversion;
     bool namesSource;  // several inputs: the entry says which it is of
+    // What the writer could not write as converted, each a warning without
+    // its position.
+    std::vector<std::string> *warnings;
 };
 
 struct OutputFormat {
@@ -75,6 +79,7 @@ struct OutputFormat {
     // file of its own.
     bool documentPerInput;
     const char *extension;  // of a file it writes for an input, ".har"
+    const char *onlyInput;  // the one input format it writes, or null for any
     std::unique_ptr<DocumentWriter> (*document)(const DocumentRun &run, std::string &out);
     // Appends one converted entry; throws InputError naming its position.
     void (*entry)(std::string &out, const ConvertedEntry &converted, const EntryText &text);
@@ -98,6 +103,7 @@ extern const OutputFormat kReportFormat;
 extern const OutputFormat kHarFormat;
 extern const OutputFormat kJsonlFormat;
 extern const OutputFormat kHtmlFormat;
+extern const OutputFormat kHttpFormat;
 
 }  // namespace dfe_convert
 

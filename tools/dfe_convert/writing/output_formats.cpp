@@ -2,7 +2,7 @@
 
 namespace dfe_convert {
 
-const OutputFormat *const kOutputFormats[] = {&kReportFormat, &kHarFormat, &kJsonlFormat, &kHtmlFormat};
+const OutputFormat *const kOutputFormats[] = {&kReportFormat, &kHarFormat, &kJsonlFormat, &kHtmlFormat, &kHttpFormat};
 const std::size_t kOutputFormatCount = sizeof kOutputFormats / sizeof kOutputFormats[0];
 
 const OutputFormat *findOutputFormat(std::string_view name) {
