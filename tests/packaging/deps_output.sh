@@ -63,7 +63,7 @@ while read -r group wanted unwanted; do
   done
   echo "group $group: ok"
 done <<TABLE
-demo cmake,g++,libcurl4-openssl-dev,libinih-dev,libsimdjson-dev,nlohmann-json3-dev,zlib1g-dev libgtest-dev,help2man,valgrind,lintian,nodejs,chromium,debhelper
+demo cmake,g++,libcurl4-openssl-dev,libinih-dev,libsimdjson-dev,nlohmann-json3-dev,zlib1g-dev,libhttp-parser-dev libgtest-dev,help2man,valgrind,lintian,nodejs,chromium,debhelper
 package cmake,libsimdjson-dev,help2man,debhelper,dpkg-dev libgtest-dev,valgrind,lintian,chromium
 bench cmake,libbenchmark-dev,hyperfine,jq libgtest-dev,valgrind,lintian,chromium
 test cmake,libgtest-dev,libbenchmark-dev,help2man,valgrind,jq,nodejs,chromium,lintian,piuparts,mandoc,man-db clang-14,gcovr

@@ -35,8 +35,8 @@ const std::vector<Message> kMessages = {
     {"form_post_and_response",
      lines({"POST /comment HTTP/1.1", "Host: h.example", "Content-Type: application/x-www-form-urlencoded",
             "Content-Length: " + std::to_string(kForm.size()), ""}) +
-         kForm + lines({"HTTP/1.1 200 OK", "Content-Type: text/plain", "Content-Length: 17", ""}) +
-         "caf%C3%A9%20noir!"},
+         kForm + lines({"HTTP/1.1 200 OK", "Content-Type: text/plain", "Content-Length: 19", ""}) +
+         "caf%C3%A9%20noir%21"},
     {"lf_line_ends",
      lines({"GET /a?x=%7B%22a%22%3A1%7D HTTP/1.1", "Host: h.example", "X-Note: line%20one", ""}, true)},
     {"chunked_response_to_a_bare_request",
@@ -165,6 +165,34 @@ TEST(HttpInput, EveryOtherFormatReadsTheMessageAsAnEntry) {
     EXPECT_EQ(json::parse(jsonl.out)["postData"], entry["postData"]);
     const ProcessResult html = convert({"--format", "html"}, post);
     EXPECT_EQ(html.exitStatus, 0) << html.err;
+}
+
+// A HAR of the message: the entry a recorder would write, decoded as any
+// recorded entry, and encoded back to the recorded values.
+TEST(HttpInput, ItsHarIsTheEntryARecorderWouldWrite) {
+    Runs runs;
+    const std::string post = runs.write("post.http", kMessages[1].text);
+    const ProcessResult decoded = convert({"--format", "har"}, post);
+    ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+    const json har = json::parse(decoded.out);
+    EXPECT_EQ(har["log"]["version"], "1.2");
+    EXPECT_EQ(har["log"]["creator"]["name"], "dfe-convert");
+    ASSERT_EQ(har["log"]["entries"].size(), 1u);
+    const json &entry = har["log"]["entries"][0];
+    EXPECT_EQ(entry["request"]["method"], "POST");
+    EXPECT_EQ(entry["request"]["url"], "http://h.example/comment");
+    EXPECT_EQ(entry["request"]["postData"]["mimeType"], "application/x-www-form-urlencoded");
+    EXPECT_EQ(entry["response"]["status"], 200);
+    EXPECT_EQ(entry["response"]["statusText"], "OK");
+    EXPECT_EQ(entry["response"]["content"]["text"], "café noir!");
+    const std::string decodedPath = runs.write("post.har", decoded.out);
+    const json encoded = json::parse(runHost({"--encode", "--format", "har", "har", decodedPath}).out);
+    EXPECT_EQ(encoded["log"]["entries"][0]["request"]["postData"]["text"], kForm);
+    EXPECT_EQ(encoded["log"]["entries"][0]["response"]["content"]["text"], "caf%C3%A9%20noir%21");
+    // Bytes that are not UTF-8 come through as themselves.
+    const std::string latin = runs.write("latin.http", lines({"GET /?city=Z%FCrich HTTP/1.1", "X-Raw: \xFC", ""}));
+    const json raw = json::parse(convert({"--encode", "--format", "har"}, latin).out);
+    EXPECT_EQ(raw["log"]["entries"][0]["request"]["headers"][0]["value"], "%FC");
 }
 
 TEST(HttpInput, AMessageWithoutTheMarkIsEncodedWhole) {

@@ -75,7 +75,8 @@ dfe_convert_room(reading BELOW basics text exchange io
           ${DFE_CONVERT_DIR}/reading/har_entry.cpp ${DFE_CONVERT_DIR}/reading/lone_surrogates.cpp
           ${DFE_CONVERT_DIR}/reading/parameters.cpp ${DFE_CONVERT_DIR}/reading/parameter_links.cpp
           ${DFE_CONVERT_DIR}/reading/http_message.cpp ${DFE_CONVERT_DIR}/reading/http_exchange.cpp
-          ${DFE_CONVERT_DIR}/reading/http_mark.cpp ${DFE_CONVERT_DIR}/reading/http_input.cpp
+          ${DFE_CONVERT_DIR}/reading/http_mark.cpp ${DFE_CONVERT_DIR}/reading/http_har.cpp
+          ${DFE_CONVERT_DIR}/reading/http_input.cpp
   LINKS nlohmann_json::nlohmann_json simdjson::simdjson http_parser::http_parser)
 dfe_convert_room(plugin BELOW basics text exchange
   SOURCES ${DFE_CONVERT_DIR}/plugin/plugin.cpp ${DFE_CONVERT_DIR}/plugin/host_services.cpp

@@ -42,8 +42,20 @@ RunSummary summarize(const ConvertedEntry &c) {
 
 void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::string_view json,
             EntryJobResult &result, std::string &text) {
+    // A format that writes a HAR is given the entry as one.
+    const InputFormat *reader = settings.reader;
+    std::string harText;
+    EntryPlace harPlace = place;
+    if (settings.format->fromHarText && reader->harEntry != nullptr) {
+        harText = reader->harEntry(json, place);
+        json = harText;
+        harPlace.text = harText;
+        harPlace.offset = 0;
+        reader = &kHarInput;
+    }
+    const EntryPlace &readPlace = harText.empty() ? place : harPlace;
     ConvertedEntry converted(settings.session->plugin());
-    converted.entry = settings.reader->read(json, place, !settings.session->decoding(), *settings.input);
+    converted.entry = reader->read(json, readPlace, !settings.session->decoding(), *settings.input);
     const EntrySelection &selection = *settings.selection;
     const bool matchedAsRead = !selection.matching() || recordedMatches(converted.entry, selection.match);
     if (!matchedAsRead && !conversionCouldMatch(converted.entry)) {
@@ -69,10 +81,11 @@ void runJob(const EntryJobSettings &settings, const EntryPlace &place, std::stri
     const std::size_t start = text.size();
     text.reserve(start + 2 * json.size() + 4096);
     const std::size_t readable =
-        static_cast<std::size_t>(place.text.data() + place.text.size() - json.data()) + kInputPadding;
+        static_cast<std::size_t>(readPlace.text.data() + readPlace.text.size() - json.data()) + kInputPadding;
     std::vector<std::string> &warnings = converted.entry.warnings;
     settings.format->entry(text, converted,
-                           {place, json, readable, settings.session->entryPointName(), settings.namesSource, &warnings});
+                           {readPlace, json, readable, settings.session->entryPointName(), settings.namesSource,
+                            &warnings});
     result.textSize = text.size() - start;
     for (const std::string &warning : warnings)
         result.warnings.push_back("dfe-convert: warning: " +

@@ -87,7 +87,7 @@ public:
           outputPath_(outputPath),
           givenInput_(input),
           sharedOutput_(output),
-          sharedRun_{nullptr, session.decoding(), session.entryPointName()},
+          sharedRun_{nullptr, session.decoding(), session.entryPointName(), settings.input->harEntry == nullptr},
           workers_(threadCount(settings), kBatchesPerThread * threadCount(settings) + 2, kMaxBytesInFlight),
           progress_(isatty(STDERR_FILENO) == 1) {}
 
@@ -163,7 +163,7 @@ void EntryRun::open(Source &source) {
     else source.ownOutput = std::make_unique<Output>(spec.outputPath);
     if (source.ownOutput || !several()) {
         source.documentRun = std::make_unique<DocumentRun>(
-            DocumentRun{source.input, session_.decoding(), session_.entryPointName()});
+            DocumentRun{source.input, session_.decoding(), session_.entryPointName(), settings_.input->harEntry == nullptr});
         source.ownDocument = settings_.format->document(*source.documentRun, source.ownHead);
     }
     source.scanner = settings_.input->scanner(source.input->bytes(), source.input->name());

@@ -47,6 +47,6 @@ const char *const kExtensions[] = {".har.gz", ".zhar", ".har", nullptr};
 
 }  // namespace
 
-const InputFormat kHarInput = {"har", "convert every entry of HAR files", true, kExtensions, scan, read};
+const InputFormat kHarInput = {"har", "convert every entry of HAR files", true, kExtensions, scan, read, nullptr};
 
 }  // namespace dfe_convert

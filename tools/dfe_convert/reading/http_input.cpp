@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "reading/http_exchange.h"
+#include "reading/http_har.h"
 #include "reading/input_format.h"
 
 namespace dfe_convert {
@@ -38,11 +39,15 @@ HarEntry read(std::string_view text, const EntryPlace &place, bool followMarks, 
     return httpEntryOf(exchange, place, followMarks);
 }
 
+std::string harEntry(std::string_view text, const EntryPlace &place) {
+    return harEntryOf(readHttpExchange(text, *place.sourceName));
+}
+
 const char *const kExtensions[] = {".http", nullptr};
 
 }  // namespace
 
 const InputFormat kHttpInput = {"http", "convert a raw HTTP message: a request, and its response when it follows",
-                                false, kExtensions, scan, read};
+                                false, kExtensions, scan, read, harEntry};
 
 }  // namespace dfe_convert

@@ -49,6 +49,9 @@ struct InputFormat {
     // it may give back. With `followMarks`, an entry this host wrote is read
     // for converting back exactly what it lists.
     HarEntry (*read)(std::string_view text, const EntryPlace &place, bool followMarks, const InputBytes &input);
+    // The entry as the HAR entry a recorder would write, for the formats
+    // that write a HAR; null for a HAR, whose entries are that already.
+    std::string (*harEntry)(std::string_view text, const EntryPlace &place);
 };
 
 // In the order --help lists them; the first is the one of "har".

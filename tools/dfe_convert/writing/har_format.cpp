@@ -207,10 +207,35 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
     }
 }
 
+// The HAR of entries read from another format: a frame of its own around them.
+class MadeHarDocument final : public DocumentWriter {
+public:
+    MadeHarDocument(const DocumentRun &, std::string &out) : DocumentWriter(out) {}
+
+    void head(const InputPiece &) override {
+        out_ += "{\n  \"log\": {\n    \"version\": \"1.2\",\n    \"creator\": {\"name\": \"dfe-convert\", "
+                "\"version\": \"" DFE_VERSION "\"},\n    \"entries\": [";
+    }
+    std::string_view entry(std::string_view text, std::size_t, std::size_t) override {
+        out_ += entries_++ == 0 ? "\n      " : ",\n      ";
+        return text;
+    }
+    void entriesEnd(const InputPiece &, const RunSummary &) override { out_ += entries_ == 0 ? "]" : "\n    ]"; }
+    void tail() override { out_ += "\n  }\n}\n"; }
+
+private:
+    std::size_t entries_ = 0;
+};
+
+std::unique_ptr<DocumentWriter> harDocument(const DocumentRun &run, std::string &out) {
+    if (run.harInput) return std::make_unique<HarDocument>(run, out);
+    return std::make_unique<MadeHarDocument>(run, out);
+}
+
 }  // namespace
 
 const OutputFormat kHarFormat = {
-    "har", "the HAR with the converted values, which --encode converts back", true, true, ".har", nullptr,
-    makeDocument<HarDocument>, writeEntry};
+    "har", "the HAR with the converted values, which --encode converts back", true, true, ".har", nullptr, true,
+    harDocument, writeEntry};
 
 }  // namespace dfe_convert

@@ -32,7 +32,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kHtmlFormat = {
-    "html", "one page to read them in a browser", false, true, ".html", nullptr,
+    "html", "one page to read them in a browser", false, true, ".html", nullptr, false,
     makeDocument<HtmlDocument>, writeEntry};
 
 }  // namespace dfe_convert

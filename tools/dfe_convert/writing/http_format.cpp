@@ -329,6 +329,6 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 
 const OutputFormat kHttpFormat = {
     "http", "http input only: the message with the converted values, which --encode converts back", true,
-    true, ".http", "http", makeDocument<HttpDocument>, writeEntry};
+    true, ".http", "http", false, makeDocument<HttpDocument>, writeEntry};
 
 }  // namespace dfe_convert

@@ -25,7 +25,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kJsonlFormat = {
-    "jsonl", "one report object per line", false, false, ".jsonl", nullptr,
+    "jsonl", "one report object per line", false, false, ".jsonl", nullptr, false,
     makeDocument<JsonlDocument>, writeEntry};
 
 }  // namespace dfe_convert

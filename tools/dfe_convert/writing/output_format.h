@@ -24,6 +24,7 @@ struct DocumentRun {
     const InputBytes *input;  // null for a document of several inputs
     bool decoding;
     const char *conversion;  // "convertTo" or "convertFrom"
+    bool harInput;           // the input is a HAR, with a frame of its own
 };
 
 // The text around the entries. The run calls these in document order; each
@@ -80,6 +81,9 @@ struct OutputFormat {
     bool documentPerInput;
     const char *extension;  // of a file it writes for an input, ".har"
     const char *onlyInput;  // the one input format it writes, or null for any
+    // It writes a HAR from each entry's HAR text: an input of another
+    // format is turned into one first.
+    bool fromHarText;
     std::unique_ptr<DocumentWriter> (*document)(const DocumentRun &run, std::string &out);
     // Appends one converted entry; throws InputError naming its position.
     void (*entry)(std::string &out, const ConvertedEntry &converted, const EntryText &text);

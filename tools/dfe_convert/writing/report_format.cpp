@@ -35,7 +35,7 @@ void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryTe
 }  // namespace
 
 const OutputFormat kReportFormat = {
-    "report", "a JSON document of the converted fields (the default)", false, false, ".json", nullptr,
+    "report", "a JSON document of the converted fields (the default)", false, false, ".json", nullptr, false,
     makeDocument<ReportDocument>, writeEntry};
 
 }  // namespace dfe_convert
