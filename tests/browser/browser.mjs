@@ -31,9 +31,11 @@ export async function launch() {
 
 // Opens the page file; `events` gathers every dialog, console message,
 // page error and request for anything but the page itself.
-export async function openPage(browser, file, { timeout = 30000 } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+export async function openPage(browser, file, { timeout = 30000, viewport = { width: 1280, height: 900 },
+  colorScheme = 'light', hash = '', ready = true, before = null } = {}) {
+  const context = await browser.newContext({ viewport, colorScheme });
   const page = await context.newPage();
+  if (before) await page.addInitScript(before);
   const url = pathToFileURL(file).href;
   const events = [];
   page.on('dialog', (dialog) => {
@@ -45,9 +47,25 @@ export async function openPage(browser, file, { timeout = 30000 } = {}) {
   page.on('request', (request) => {
     if (request.url() !== url) events.push(`request: ${request.url()}`);
   });
-  await page.goto(url, { timeout });
-  await page.waitForSelector('body[data-ready]', { timeout });
+  await page.goto(url + hash, { timeout });
+  if (ready) await page.waitForSelector('body[data-ready]', { timeout });
   return { context, page, events };
+}
+
+// Opens the entry of the list's row `nth` (as drawn) and waits for its detail.
+export async function openRow(page, nth) {
+  const row = page.locator('#list-rows .row').nth(nth);
+  const index = await row.locator('span').first().textContent();
+  await row.click();
+  await page.waitForSelector(`#detail[data-detail-entry="${index}"]`);
+  return index;
+}
+
+// The rows of the list in the order shown, each as the texts of its cells.
+export async function listed(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#list-rows .row')]
+    .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+    .map((row) => [...row.children].map((cell) => cell.textContent)));
 }
 
 export const shownCount = async (page) => (await page.textContent('#shown')).trim();

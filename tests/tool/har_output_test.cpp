@@ -132,15 +132,19 @@ TEST(Quiet, VerboseAddsTraceLines) {
     EXPECT_EQ(run.out, quiet.out);
 }
 
-TEST(Summary, OneLineWithEntriesConvertedValuesAndFaultsByName) {
+// What went wrong stands apart from what the recording holds: a value that is
+// not URL-encoded is left as recorded, which is no problem, and an empty
+// field is not named at all.
+TEST(Summary, OneLineWithEntriesConvertedValuesProblemsAndWhatWasLeftAsRecorded) {
     const ProcessResult run = runHost({"--summary", "har", kRecording});
     ASSERT_EQ(run.exitStatus, 0);
     const std::regex line(
         "dfe-convert: 17 entries; converted: request headers [0-9]+, request cookies [0-9]+, "
         "request body [0-9]+, response headers [0-9]+, response body [0-9]+, search path [0-9]+, "
-        "query parameters [0-9]+, form parameters [0-9]+; faults: (none|[A-Za-z ]+ [0-9]+(, [A-Za-z ]+ [0-9]+)*)\n");
+        "query parameters [0-9]+, form parameters [0-9]+; problems: none; "
+        "left as recorded, not URL-encoded: 17 calls\n");
     EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
-    EXPECT_TRUE(contains(run.err, "DFE incorrect input data format")) << run.err;
+    EXPECT_FALSE(contains(run.err, "DFE")) << run.err;
     EXPECT_FALSE(contains(run.err, "empty entity field")) << run.err;
     // The query pairs of both /search entries and /api, the two form pairs.
     const std::smatch counts = [&] {

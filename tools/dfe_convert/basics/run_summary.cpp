@@ -51,15 +51,52 @@ std::vector<std::pair<std::string, std::size_t>> RunSummary::faultCounts() const
     return counts;
 }
 
+namespace {
+
+std::size_t bitOf(int32_t code) {
+    std::size_t bit = 0;
+    while ((1 << bit) != code) ++bit;
+    return bit;
+}
+
+// A fault in a user's words; the faults the plug-in never gives keep its names.
+std::string problemWords(int32_t code) {
+    switch (code) {
+        case DFE_FAULT_CONVERSION_FAILED: return "name not converted";
+        case DFE_FAULT_INTERNAL_ERROR: return "internal error";
+        case DFE_FAULT_WRONG_USAGE: return "wrong usage";
+        case DFE_FAULT_ENGINE_FAILED: return "conversion engine failed";
+        case DFE_FAULT_INSUFFICIENT_MEMORY: return "out of memory";
+        default: return faultNames(code, true)[0];
+    }
+}
+
+std::string calls(std::size_t count) { return std::to_string(count) + (count == 1 ? " call" : " calls"); }
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::size_t>> RunSummary::problemCounts() const {
+    std::vector<std::pair<std::string, std::size_t>> counts;
+    for (const dfe::CodeName &row : dfe::kFaultNames) {
+        if (row.code == DFE_FAULT_EMPTY_ENTITY_FIELD || row.code == DFE_FAULT_INCORRECT_INPUT_FORMAT) continue;
+        const std::size_t count = faults[bitOf(row.code)];
+        if (count != 0) counts.emplace_back(problemWords(row.code), count);
+    }
+    return counts;
+}
+
+std::size_t RunSummary::notUrlEncoded() const { return faults[bitOf(DFE_FAULT_INCORRECT_INPUT_FORMAT)]; }
+
 std::string RunSummary::line() const {
     std::string text = std::to_string(entries) + (entries == 1 ? " entry" : " entries") + "; converted: ";
     for (std::size_t i = 0; i < kPartCount; ++i)
         text += std::string(i ? ", " : "") + kPartNames[i] + " " + std::to_string(converted[i]);
-    text += "; faults: ";
-    const auto counts = faultCounts();
+    text += "; problems: ";
+    const auto counts = problemCounts();
     for (std::size_t i = 0; i < counts.size(); ++i)
-        text += std::string(i ? ", " : "") + counts[i].first + " " + std::to_string(counts[i].second);
+        text += std::string(i ? ", " : "") + counts[i].first + " " + calls(counts[i].second);
     if (counts.empty()) text += "none";
+    if (notUrlEncoded() != 0) text += "; left as recorded, not URL-encoded: " + calls(notUrlEncoded());
     return text;
 }
 

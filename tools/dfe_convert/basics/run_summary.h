@@ -42,7 +42,16 @@ struct RunSummary {
     // The calls carrying each fault seen but an empty field, by the fault's
     // trimmed name, in table order.
     std::vector<std::pair<std::string, std::size_t>> faultCounts() const;
-    // "3 entries; converted: request headers 4, ...; faults: NAME 3, ..."
+    // The calls carrying each fault that means something went wrong, in the
+    // words a user reads ("name not converted", "conversion engine failed"),
+    // in table order: all but an empty field and a value left as recorded
+    // because it is not URL-encoded, which are what a recording holds.
+    std::vector<std::pair<std::string, std::size_t>> problemCounts() const;
+    // The calls that left a value as recorded as it is not URL-encoded.
+    std::size_t notUrlEncoded() const;
+    // "3 entries; converted: request headers 4, ...; problems: WORDS 1 call, ...;
+    // left as recorded, not URL-encoded: 3 calls", the last part only when
+    // there are such calls, "problems: none" when nothing went wrong.
     std::string line() const;
 };
 

@@ -10,13 +10,15 @@ class HtmlDocument final : public DocumentWriter {
 public:
     HtmlDocument(const DocumentRun &run, std::string &out) : DocumentWriter(out), run_(run) {}
 
-    void head(const InputPiece &) override { page_.begin(out_); }
+    // The list's data comes before the details in the page, and its figures
+    // before both: the page is written once every entry is in.
+    void head(const InputPiece &) override {}
     std::string_view entry(std::string_view text, std::size_t, std::size_t) override {
-        page_.addEntry(out_, text);
+        page_.addEntry(text);
         return {};
     }
     void entriesEnd(const InputPiece &, const RunSummary &summary) override {
-        page_.end(out_, summary, run_.input->name(), run_.conversion);
+        page_.write(out_, summary, run_.input->name(), run_.conversion);
     }
     void tail() override {}
 
@@ -25,8 +27,8 @@ private:
     HtmlPage page_;
 };
 
-void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryText &) {
-    writeHtmlEntry(out, converted);
+void writeEntry(std::string &out, const ConvertedEntry &converted, const EntryText &text) {
+    writeHtmlEntry(out, converted, text.json, text.readable);
 }
 
 }  // namespace

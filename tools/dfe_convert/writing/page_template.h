@@ -11,9 +11,12 @@ namespace dfe_convert {
 extern const char kPageTemplate[];
 extern const std::size_t kPageTemplateSize;
 
-// Where the page takes the entries' data and the run's figures.
-constexpr char kEntriesMarker[] = "@ENTRIES@";
+// Where the page takes the run's figures, the list's data (before the
+// script, which reads it at once) and the entries' details (after it, read
+// while the rest of the page loads), in this order.
 constexpr char kFiguresMarker[] = "@FIGURES@";
+constexpr char kRowsMarker[] = "@ROWS@";
+constexpr char kDetailsMarker[] = "@DETAILS@";
 
 }  // namespace dfe_convert
 
