@@ -239,6 +239,7 @@ test('invisible characters, escaped delimiters and bytes that are not UTF-8 are 
     { url: 'http://a.test/who?user=alice%26role%3Dadmin&next=%2Fhome%3Fa%3D1%23top&p=1%2B1' },
     { url: 'http://a.test/latin?city=Z%FCrich&name=M%FCller+Hans' },
     { url: 'http://a.test/page?a=1#section-2' },
+    { url: 'http://a.test/surrogate?s=%ED%A0%80&t=%C3%A9' },
   ]);
   const { context, page, events } = await openPage(browser, pageFile(har, 'safer.html'));
   const urls = (await listed(page)).map((cells) => cells[3]);
@@ -246,13 +247,15 @@ test('invisible characters, escaped delimiters and bytes that are not UTF-8 are 
     'http://a.test/bidi?f=invoiceU+202Egnp.exe&z=aU+200Bb',
     'http://a.test/who?user=alice%26role%3Dadmin&next=%2Fhome%3Fa%3D1%23top&p=1%2B1',
     'http://a.test/latin?city=Z\\xFCrich&name=M\\xFCller Hans',
-    'http://a.test/page?a=1#section-2']);
+    'http://a.test/page?a=1#section-2',
+    // UTF-8's form of a surrogate is no UTF-8: three bytes.
+    'http://a.test/surrogate?s=\\xED\\xA0\\x80&t=é']);
   // Each stands apart as an element of its own, the character itself gone.
   const kinds = await page.evaluate(() => [...document.querySelectorAll('#list-rows .row .url')].map((url) =>
     [...url.querySelectorAll('.invisible, .escaped, .byte')].map((piece) => piece.className + ':' + piece.textContent)));
   assert.deepEqual(kinds, [['invisible:U+202E', 'invisible:U+200B'],
     ['escaped:%26', 'escaped:%3D', 'escaped:%2F', 'escaped:%3F', 'escaped:%3D', 'escaped:%23', 'escaped:%2B'],
-    ['byte:\\xFC', 'byte:\\xFC'], []]);
+    ['byte:\\xFC', 'byte:\\xFC'], [], ['byte:\\xED', 'byte:\\xA0', 'byte:\\x80']]);
   assert.equal(await page.evaluate(() => document.getElementById('list-rows').textContent.includes('\u202E')), false);
   await openRow(page, 0);
   // In the detail too, wherever the text is shown.
@@ -274,7 +277,7 @@ function panelHar() {
   return craftedHar('panel.har', [
     { url: 'http://a.test/a?q=1', method: 'GET', status: 200, size: 5000, time: 30, mimeType: 'text/html' },
     { url: 'http://a.test/b', method: 'POST', status: 404, size: 10, time: 300, mimeType: 'application/json', text: json,
-      headers: [['X-Trace', 'needle-in-header']], cookies: [{ name: 'sid', value: 'cookie-value-42' }] },
+      headers: [['X-Trace', 'Needle-In-Header']], cookies: [{ name: 'sid', value: 'cookie-value-42' }] },
     { url: 'http://a.test/c', method: 'PUT', status: 500, size: 700, time: 5, mimeType: 'image/png',
       text: 'A'.repeat(10000) },
     { url: 'http://a.test/d', method: 'DELETE', status: 302, size: 0, time: 1000, mimeType: 'text/plain',
@@ -320,8 +323,12 @@ test('the filter reads every part, names where it found the words and marks them
   // Marked in the detail where it is found.
   assert.equal(await filterBy(page, 'NEEDLE'), '1 of 4 entries');
   await openRow(page, 0);
-  // In the header and in the block of headers it is in.
-  assert.deepEqual(await page.locator('#detail mark').allTextContents(), ['needle', 'needle']);
+  // In the header and in the block of headers it is in, as recorded.
+  assert.deepEqual(await page.locator('#detail mark').allTextContents(), ['Needle', 'Needle']);
+  // Another filter marks its own words in the entry opened.
+  assert.equal(await filterBy(page, 'in-header'), '1 of 4 entries');
+  await page.waitForSelector('#detail[data-detail-entry="1"]');
+  assert.deepEqual(await page.locator('#detail mark').allTextContents(), ['In-Header', 'In-Header']);
   assert.deepEqual(events, []);
   await context.close();
 });
@@ -364,6 +371,14 @@ test('a link opens its entry, and a reload keeps it', async () => {
   await page.keyboard.press('Escape');
   assert.equal(await page.isHidden('#detail'), true);
   assert.doesNotMatch(page.url(), /#/);
+  // The link names the entry by its index in the recording, not its place in the page.
+  const some = await openPage(browser, pageFile(panelHar(), 'some.html', ['--entries', '1-3']), { hash: '#entry=3' });
+  await some.page.waitForSelector('#detail[data-detail-entry="3"]');
+  assert.equal(await some.page.getAttribute('#list-rows .row.selected', 'data-position'), '2');
+  await openRow(some.page, 0);
+  assert.match(some.page.url(), /#entry=1$/);
+  assert.deepEqual(some.events, []);
+  await some.context.close();
   const missing = await openPage(browser, file, { hash: '#entry=99' });
   assert.match(await missing.page.textContent('#status'), /There is no entry 99 in this page/);
   assert.deepEqual([...events, ...missing.events], []);
