@@ -15,7 +15,7 @@ seconds=$1
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=${*:-decode_fuzzer encode_fuzzer entity_fuzzer settings_fuzzer har_fuzzer}
+targets=${*:-decode_fuzzer encode_fuzzer entity_fuzzer settings_fuzzer har_fuzzer http_fuzzer}
 
 # Findings name functions and lines, not bare addresses.
 if [ -z "${ASAN_SYMBOLIZER_PATH:-}" ] && command -v llvm-symbolizer-14 >/dev/null; then

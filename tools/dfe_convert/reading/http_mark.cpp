@@ -5,13 +5,16 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <utility>
 
 #include "basics/errors.h"
 #include "reading/har_paths.h"
+#include "text/base64.h"
 #include "text/digest.h"
+#include "text/utf8.h"
 
 namespace dfe_convert {
 namespace {
@@ -20,12 +23,27 @@ using nlohmann::json;
 
 constexpr char kLists[] = "lists", kBodies[] = "bodies", kChunks[] = "chunks";
 
+// Bytes as a string, or {"base64": ...} when they are not UTF-8.
+json bytesJson(const std::string &bytes) {
+    if (isValidUtf8(bytes)) return bytes;
+    std::string base64;
+    appendBase64(base64, bytes);
+    return json{{"base64", base64}};
+}
+
+std::string bytesOf(const json &value) {
+    if (value.is_string()) return value.get<std::string>();
+    const std::optional<std::string> bytes = decodeBase64(value.at("base64").get<std::string>());
+    if (!bytes) throw std::invalid_argument("base64");
+    return *bytes;
+}
+
 json styleJson(const RecordedStyle &style) {
     switch (style.kind) {
         case RecordedStyle::AsItStands: return nullptr;
         case RecordedStyle::Canonical: return "=";
         case RecordedStyle::Plus: return "+";
-        case RecordedStyle::Verbatim: return json::array({style.recorded, style.digest});
+        case RecordedStyle::Verbatim: return json::array({bytesJson(style.recorded), style.digest});
     }
     return nullptr;
 }
@@ -35,10 +53,10 @@ RecordedStyle styleOf(const json &value) {
     if (value.is_null()) return style;
     if (value == "=") style.kind = RecordedStyle::Canonical;
     else if (value == "+") style.kind = RecordedStyle::Plus;
-    else if (value.is_array() && value.size() == 2 && value[0].is_string() && value[1].is_string()) {
+    else if (value.is_array() && value.size() == 2 && value[1].is_string()) {
         style.kind = RecordedStyle::Verbatim;
-        style.recorded = value[0].get<std::string>();
         style.digest = value[1].get<std::string>();
+        style.recorded = bytesOf(value[0]);
     } else {
         throw std::invalid_argument("a style");
     }
@@ -118,10 +136,11 @@ std::optional<std::pair<std::size_t, std::size_t>> valueIn(std::string_view text
     return found;
 }
 
+// "HTTP/d.d ddd", as the parser reads a status line.
 bool isStatusLine(std::string_view line) {
-    return line.size() >= 12 && (line.substr(0, 9) == "HTTP/1.1 " || line.substr(0, 9) == "HTTP/1.0 ") &&
-           std::isdigit(static_cast<unsigned char>(line[9])) && std::isdigit(static_cast<unsigned char>(line[10])) &&
-           std::isdigit(static_cast<unsigned char>(line[11]));
+    const auto digit = [&](std::size_t i) { return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); };
+    return line.substr(0, 5) == "HTTP/" && digit(5) && line.size() > 6 && line[6] == '.' && digit(7) &&
+           line.size() > 8 && line[8] == ' ' && digit(9) && digit(10) && digit(11);
 }
 
 // A chunked body this host wrote as one chunk: its size line says how long
@@ -146,11 +165,19 @@ std::ptrdiff_t setChunkSize(std::string &text, const Head &head, std::size_t bod
 // `path` was written as; answers how many bytes the text grew by.
 std::ptrdiff_t setLength(std::string &text, const Head &head, std::size_t bodyEnd, const HttpMark &mark,
                          const char *path) {
-    const bool oneChunk = mark.chunks.count(path) != 0;
+    // Only the last part's end is known whatever its chunks hold: the chunk of
+    // a request followed by its response keeps the size it has.
+    const bool oneChunk = mark.chunks.count(path) != 0 && (path == kResponseBodyPath || !mark.response);
     if (valueIn(text, head, "Transfer-Encoding")) return oneChunk ? setChunkSize(text, head, bodyEnd) : 0;
+    if (!(path == kRequestBodyPath ? mark.requestLength : mark.responseLength)) return 0;
     const std::optional<std::pair<std::size_t, std::size_t>> length = valueIn(text, head, "Content-Length");
     if (!length || bodyEnd < head.end) return 0;
     const std::string now = std::to_string(bodyEnd - head.end);
+    // A length as recorded ("007") stays while it is right.
+    const std::string recorded = text.substr(length->first, length->second);
+    char *end = nullptr;
+    const unsigned long long size = std::strtoull(recorded.c_str(), &end, 10);
+    if (!recorded.empty() && *end == '\0' && size == bodyEnd - head.end) return 0;
     text.replace(length->first, length->second, now);
     return static_cast<std::ptrdiff_t>(now.size()) - static_cast<std::ptrdiff_t>(length->second);
 }
@@ -163,11 +190,14 @@ std::string withTargetBlanksHidden(std::string_view text) {
     std::string copy(text);
     std::size_t start = 0;
     while (start < copy.size() && (copy[start] == '\r' || copy[start] == '\n')) ++start;
+    // Between the blanks after the method and those before the version.
     const std::string_view line = lineFrom(copy, start);
-    const std::size_t first = line.find(' '), last = line.rfind(' ');
-    if (first != std::string_view::npos)
-        for (std::size_t i = first + 1; i < last; ++i)
-            if (copy[start + i] == ' ') copy[start + i] = '+';
+    std::size_t first = line.find(' '), last = line.rfind(' ');
+    if (first == std::string_view::npos) return copy;
+    while (first < last && line[first + 1] == ' ') ++first;
+    while (last > first && line[last - 1] == ' ') --last;
+    for (std::size_t i = first + 1; i < last; ++i)
+        if (copy[start + i] == ' ') copy[start + i] = '+';
     return copy;
 }
 
@@ -185,12 +215,20 @@ std::string asEdited(std::string_view text) {
     if (request.end == std::string_view::npos) return copy;
     // The response starts at the first status line after the request's
     // head, which may follow a body without a line end.
+    // As its Content-Length says when a response stands there still, else
+    // the first status line after the request's head.
     std::size_t response = std::string_view::npos;
-    for (std::size_t at = copy.find("HTTP/1.", request.end); at != std::string::npos; at = copy.find("HTTP/1.", at + 1))
-        if (isStatusLine(lineFrom(copy, at))) {
-            response = at;
-            break;
-        }
+    if (const auto length = valueIn(copy, request, "Content-Length")) {
+        char *end = nullptr;
+        const std::string digits = copy.substr(length->first, length->second);
+        const unsigned long long size = std::strtoull(digits.c_str(), &end, 10);
+        const std::size_t given = request.end + static_cast<std::size_t>(size) + mark.between;
+        if (mark.response && *end == '\0' && given < copy.size() && copy.compare(given, 5, "HTTP/") == 0)
+            response = given;
+    }
+    for (std::size_t at = copy.find("HTTP/", request.end);
+         mark.response && response == std::string_view::npos && at != std::string::npos; at = copy.find("HTTP/", at + 1))
+        if (isStatusLine(lineFrom(copy, at))) response = at;
     const auto endOf = [&](std::size_t size, std::size_t blanks) { return size >= blanks ? size - blanks : size; };
     if (response == std::string_view::npos) {
         setLength(copy, request, endOf(copy.size(), mark.after), mark, kRequestBodyPath);
@@ -217,9 +255,12 @@ HttpMark readHttpMark(std::string_view value, const std::string &where) {
             for (const auto &[path, style] : document.at(kBodies).items()) mark.bodies[path] = styleOf(style);
         mark.between = document.value("between", std::size_t{0});
         mark.after = document.value("after", std::size_t{0});
+        mark.response = document.value("response", false);
+        mark.requestLength = document.value("requestLength", false);
+        mark.responseLength = document.value("responseLength", false);
         if (document.contains(kChunks))
             for (const auto &[path, lines] : document.at(kChunks).items())
-                mark.chunks[path] = lines.get<std::vector<std::string>>();
+                for (const json &line : lines) mark.chunks[path].push_back(bytesOf(line));
     } catch (const std::exception &) {
         throw InputError(where + ": the " + kHttpMarkHeader +
                          " header is not one this program wrote; remove it to encode every value");
@@ -235,9 +276,13 @@ std::string httpMarkText(const HttpMark &mark) {
             list.push_back(json::array({element.name, styleJson(element.nameStyle), styleJson(element.valueStyle)}));
     }
     for (const auto &[path, style] : mark.bodies) document[kBodies][path] = styleJson(style);
-    for (const auto &[path, lines] : mark.chunks) document[kChunks][path] = lines;
+    for (const auto &[path, lines] : mark.chunks)
+        for (const std::string &line : lines) document[kChunks][path].push_back(bytesJson(line));
     if (mark.between != 0) document["between"] = mark.between;
     if (mark.after != 0) document["after"] = mark.after;
+    if (mark.response) document["response"] = true;
+    if (mark.requestLength) document["requestLength"] = true;
+    if (mark.responseLength) document["responseLength"] = true;
     return document.dump(-1, ' ', true, json::error_handler_t::strict);
 }
 

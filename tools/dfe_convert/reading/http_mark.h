@@ -42,6 +42,9 @@ struct HttpMark {
     // The blank lines between the request and its response, and after the
     // message: what a body edited since runs up to.
     std::size_t between = 0, after = 0;
+    bool response = false;  // a response follows the request
+    // Whose body its Content-Length frames: only they get the length of an edit.
+    bool requestLength = false, responseLength = false;
 };
 
 // The list pointers of an exchange beside its elements.

@@ -7,7 +7,10 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -171,6 +174,10 @@ void MessageWriter::writeElement(const char *path, std::size_t i, const char *pa
     const std::string pointer = part != nullptr ? elementPath(path, i, part) : std::string(path);
     if (outcome.truncated) return warn(pointer, "its decoded text is cut at %00");
     if (const char *why = unfitFor(place, outcome.bytes)) return warn(pointer, why);
+    const bool endsTarget = (place == Place::QueryName || place == Place::QueryValue) &&
+                            span.end() == http_.message.request.query.end();
+    if (endsTarget && !outcome.bytes.empty() && isBlank(outcome.bytes.back()))
+        return warn(pointer, "it ends with a blank, which would end the request's target");
     style = styleOf(now, outcome.bytes);
     if (outcome.bytes == now) return;
     if (style.kind == RecordedStyle::Verbatim && now.size() > kLongestKept) {
@@ -203,6 +210,20 @@ void MessageWriter::writeList(const HttpList &list, const ListResult &result, Pl
     if (c_.decoding) mark_.lists[list.path] = std::move(written);
 }
 
+// The size a chunk's size line gives, as the parser read it: blanks, then
+// hex digits.
+std::optional<std::size_t> chunkSizeOf(std::string_view line) {
+    std::size_t at = 0, size = 0, digits = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    for (; at < line.size() && std::isxdigit(static_cast<unsigned char>(line[at])); ++at, ++digits) {
+        if (size > (SIZE_MAX >> 4)) return std::nullopt;
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(line[at])));
+        size = size * 16 + static_cast<std::size_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    }
+    if (digits == 0) return std::nullopt;
+    return size;
+}
+
 // One chunk for the new body, or the recorded chunks again when it is as
 // long as they were; the last chunk and the trailers as they are.
 std::string MessageWriter::chunked(const char *path, const HttpPart &part, std::string_view body) const {
@@ -212,12 +233,15 @@ std::string MessageWriter::chunked(const char *path, const HttpPart &part, std::
     std::vector<std::pair<std::string, std::size_t>> chunks;  // size line, size
     if (recorded != mark_.chunks.end()) {
         std::size_t total = 0;
+        bool read = true;
         for (const std::string &line : recorded->second) {
-            const std::size_t size = std::stoull(line.substr(0, line.find_first_of("; \t")), nullptr, 16);
-            chunks.emplace_back(line, size);
-            total += size;
+            const std::optional<std::size_t> size = chunkSizeOf(line);
+            read = read && size.has_value();
+            if (!read) break;
+            chunks.emplace_back(line, *size);
+            total += *size;
         }
-        if (total != body.size()) chunks.clear();
+        if (!read || total != body.size()) chunks.clear();
     }
     if (chunks.empty() && !body.empty()) {
         char size[32];
@@ -289,6 +313,9 @@ void MessageWriter::writeMark() {
     const HttpPart &request = http_.message.request;
     mark_.between = http_.message.between.size;
     mark_.after = http_.message.after.size;
+    mark_.response = http_.message.response.has_value();
+    mark_.requestLength = request.framing == HttpPart::Framing::ContentLength;
+    mark_.responseLength = mark_.response && http_.message.response->framing == HttpPart::Framing::ContentLength;
     const std::size_t end = request.head.end();
     const std::size_t blankLine = end - (end >= 2 && text_[end - 2] == '\r' ? 2 : 1);
     replacements_.push_back(

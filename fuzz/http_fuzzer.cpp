@@ -1,0 +1,43 @@
+// Arbitrary bytes as a raw HTTP message, through the whole conversion of
+// dfe-convert: the message parser, the entry read from it, both calls and
+// every format that writes it (the HAR made of it among them), with the
+// plug-in linked in. A message the reader refuses must be refused with one
+// message; nothing else may escape. A message that decodes to --format http
+// is encoded back, and must come back byte for byte.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry_run_fuzzing.h"
+#include "reading/http_exchange.h"
+
+using namespace entry_run_fuzzing;
+
+namespace {
+
+// A message that holds this host's own mark is one it wrote, not one recorded.
+void checkFixedPoint(const InputBytes &input) {
+    if (input.bytes().find(kHttpMarkHeader) != std::string_view::npos) return;
+    std::string decoded, encoded;
+    if (!convert(input, kHttpInput, &kHttpFormat, Direction::Decode, 1, &decoded)) return;
+    const InputBytes decodedInput(decoded, "fuzz.http", false);
+    FUZZ_CHECK(convert(decodedInput, kHttpInput, &kHttpFormat, Direction::Encode, 1, &encoded));
+    FUZZ_CHECK(encoded == input.bytes());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0) return 0;
+    // The first byte picks the format and the direction.
+    const uint8_t selector = data[0];
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    static const std::vector<const OutputFormat *> formats = formatsOf(kHttpInput);
+    const OutputFormat *format = formats[(selector & 0x7) % formats.size()];
+    const InputBytes input(bytes, "fuzz.http", false);
+    if (format == &kHttpFormat && (selector & 0x8) == 0) checkFixedPoint(input);
+    else convert(input, kHttpInput, format, selector & 0x8 ? Direction::Encode : Direction::Decode, 1);
+    return 0;
+}
