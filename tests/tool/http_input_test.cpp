@@ -48,6 +48,20 @@ const std::vector<Message> kMessages = {
     {"lowercase_escapes_and_plus",
      lines({"GET /s?q=caf%c3%a9&r=a+b%2fc&s=%41%42 HTTP/1.1", "Host: h.example", "X-A: %7e%41", ""})},
     {"request_body_to_the_end", lines({"PUT /raw HTTP/1.1", "Host: h.example", ""}) + "%F0%9F%98%80%20smile"},
+    // What the fuzz target found: each once broke the round trip.
+    {"blanks_doubled_before_the_version", lines({"GET /s?q=a+b  HTTP/1.1", "Host: h", ""})},
+    {"a_query_ending_in_a_blank", lines({"GET /s?q=a+ HTTP/1.1", "Host: h", ""})},
+    {"a_length_written_with_zeros", lines({"POST /s HTTP/1.1", "Content-Length: 008", ""}) + "a%20b%21"},
+    {"a_response_without_a_body_says_its_length",
+     lines({"GET /s?q=a+b HTTP/1.1", "Host: h", "", "HTTP/1.1 102 Processing", "Content-Length: 5", ""})},
+    {"a_status_line_in_a_body_without_a_length",
+     lines({"POST /s?q=a+b HTTP/1.1", "Host: h", ""}) + "x=%41HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\n"},
+    {"a_status_line_in_a_form_before_the_response",
+     lines({"POST /s HTTP/1.1", "Content-Type: application/x-www-form-urlencoded", "Content-Length: 27", ""}) +
+         "a=HTTP/1.1 200 OK&b=c%20d+e" + lines({"HTTP/1.1 200 OK", "Content-Length: 3", ""}) + "a+b"},
+    {"recorded_text_that_is_not_utf8", lines({"GET /s?q=%c3%a9\xFC HTTP/1.1", "X-A: %41\xFC", ""})},
+    {"chunk_extensions_that_are_not_utf8",
+     lines({"GET / HTTP/1.1", "", "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "", "3;x=\xFC", "a+b", "0", ""})},
 };
 
 struct Runs {

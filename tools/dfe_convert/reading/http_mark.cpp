@@ -257,6 +257,8 @@ HttpMark readHttpMark(std::string_view value, const std::string &where) {
         mark.after = document.value("after", std::size_t{0});
         mark.response = document.value("response", false);
         mark.requestLength = document.value("requestLength", false);
+        if (document.contains("lengths"))
+            mark.lengths = document.at("lengths").get<std::map<std::string, std::string>>();
         mark.responseLength = document.value("responseLength", false);
         if (document.contains(kChunks))
             for (const auto &[path, lines] : document.at(kChunks).items())
@@ -282,6 +284,7 @@ std::string httpMarkText(const HttpMark &mark) {
     if (mark.after != 0) document["after"] = mark.after;
     if (mark.response) document["response"] = true;
     if (mark.requestLength) document["requestLength"] = true;
+    if (!mark.lengths.empty()) document["lengths"] = mark.lengths;
     if (mark.responseLength) document["responseLength"] = true;
     return document.dump(-1, ' ', true, json::error_handler_t::strict);
 }

@@ -45,6 +45,8 @@ struct HttpMark {
     bool response = false;  // a response follows the request
     // Whose body its Content-Length frames: only they get the length of an edit.
     bool requestLength = false, responseLength = false;
+    // A Content-Length decoding changed, as recorded, by body pointer.
+    std::map<std::string, std::string> lengths;
 };
 
 // The list pointers of an exchange beside its elements.

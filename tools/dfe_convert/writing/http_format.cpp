@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <cstdint>
 #include <string>
@@ -140,7 +141,7 @@ private:
                       Place place, const RecordedStyle *marked, RecordedStyle &style);
     void writeBody(const char *path, const HttpPart &part, const Outcome &outcome);
     std::string chunked(const char *path, const HttpPart &part, std::string_view body) const;
-    void writeLength(const HttpPart &part);
+    void writeLength(const char *path, const HttpPart &part);
     void writeMark();
     void warn(const std::string &pointer, const char *why) {
         t_.warnings->push_back("at " + pointer + ": left as recorded: " + why);
@@ -299,13 +300,21 @@ void MessageWriter::writeBody(const char *path, const HttpPart &part, const Outc
 
 // A body whose values or whole text changed length says so in its
 // Content-Length.
-void MessageWriter::writeLength(const HttpPart &part) {
+void MessageWriter::writeLength(const char *path, const HttpPart &part) {
     if (part.framing != HttpPart::Framing::ContentLength) return;
     std::size_t length = part.rawBody.size;
     for (const Replacement &r : replacements_)
         if (r.span.offset >= part.rawBody.offset && r.span.end() <= part.rawBody.end())
             length = length - r.span.size + r.text.size();
-    if (length != part.body.size()) replacements_.push_back({part.contentLength, std::to_string(length)});
+    if (length == part.body.size()) return;
+    std::string text = std::to_string(length);
+    // The recorded text of the length ("008") comes back with it.
+    const std::string_view now = part.contentLength.of(text_);
+    const auto recorded = mark_.lengths.find(path);
+    if (c_.decoding) mark_.lengths[path] = std::string(now);
+    else if (recorded != mark_.lengths.end() && std::strtoull(recorded->second.c_str(), nullptr, 10) == length)
+        text = recorded->second;
+    if (text != now) replacements_.push_back({part.contentLength, text});
 }
 
 // As the last header of the request, in its line ends.
@@ -333,8 +342,8 @@ void MessageWriter::write(std::string &out) {
     for (std::size_t l = 0; l < lists.size(); ++l) writeList(lists[l], *results[l], places[l][0], places[l][1]);
     if (!http_.isForm) writeBody(kRequestBodyPath, http_.message.request, c_.requestBody());
     if (http_.message.response) writeBody(kResponseBodyPath, *http_.message.response, c_.responseBody());
-    writeLength(http_.message.request);
-    if (http_.message.response) writeLength(*http_.message.response);
+    writeLength(kRequestBodyPath, http_.message.request);
+    if (http_.message.response) writeLength(kResponseBodyPath, *http_.message.response);
     if (http_.markLine) replacements_.push_back({http_.message.request.headers[*http_.markLine].line, ""});
     if (c_.decoding) writeMark();
     std::stable_sort(replacements_.begin(), replacements_.end(),
