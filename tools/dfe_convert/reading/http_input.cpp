@@ -47,7 +47,7 @@ const char *const kExtensions[] = {".http", nullptr};
 
 }  // namespace
 
-const InputFormat kHttpInput = {"http", "convert a raw HTTP message: a request, and its response when it follows",
+const InputFormat kHttpInput = {"http", "convert raw HTTP messages (a request and its response)",
                                 false, kExtensions, scan, read, harEntry};
 
 }  // namespace dfe_convert
