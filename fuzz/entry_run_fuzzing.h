@@ -83,6 +83,18 @@ inline bool convert(const InputBytes &input, const InputFormat &reader, const Ou
     return converted;
 }
 
+// An input decoded to `format` and encoded back is the input again. An
+// input that holds this host's own `mark` is one it wrote, not a recording.
+inline void checkFixedPoint(const InputBytes &input, const InputFormat &reader, const OutputFormat *format,
+                            std::string_view mark, unsigned jobs) {
+    if (input.bytes().find(mark) != std::string_view::npos) return;
+    std::string decoded, encoded;
+    if (!convert(input, reader, format, Direction::Decode, jobs, &decoded)) return;
+    const InputBytes decodedInput(decoded, input.name(), false);
+    FUZZ_CHECK(convert(decodedInput, reader, format, Direction::Encode, jobs, &encoded));
+    FUZZ_CHECK(encoded == input.bytes());
+}
+
 }  // namespace entry_run_fuzzing
 
 #endif

@@ -19,21 +19,6 @@
 
 using namespace entry_run_fuzzing;
 
-namespace {
-
-// A recording decoded to a HAR and encoded back is the recording again. A
-// file that holds this host's own marks is one it wrote, not a recording.
-void checkFixedPoint(const InputBytes &input, unsigned jobs) {
-    if (input.bytes().find("_urlencoding") != std::string_view::npos) return;
-    std::string decoded, encoded;
-    if (!convert(input, kHarInput, &kHarFormat, Direction::Decode, jobs, &decoded)) return;
-    const InputBytes decodedInput(decoded, "fuzz.har", false);
-    FUZZ_CHECK(convert(decodedInput, kHarInput, &kHarFormat, Direction::Encode, jobs, &encoded));
-    FUZZ_CHECK(encoded == input.bytes());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks the format, the direction and the threads.
@@ -47,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // gzip that does not inflate is refused here.
         const InputBytes input(bytes, "fuzz.har", true);
         const unsigned jobs = selector & 0x8 ? 3 : 1;
-        if (format == &kHarFormat && (selector & 0x4) == 0) checkFixedPoint(input, jobs);
+        if (format == &kHarFormat && (selector & 0x4) == 0) checkFixedPoint(input, kHarInput, format, "_urlencoding", jobs);
         else convert(input, kHarInput, format, selector & 0x4 ? Direction::Encode : Direction::Decode, jobs);
     } catch (const InputError &error) {
         checkRefusal(error, "fuzz.har");

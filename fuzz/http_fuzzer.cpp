@@ -15,20 +15,6 @@
 
 using namespace entry_run_fuzzing;
 
-namespace {
-
-// A message that holds this host's own mark is one it wrote, not one recorded.
-void checkFixedPoint(const InputBytes &input) {
-    if (input.bytes().find(kHttpMarkHeader) != std::string_view::npos) return;
-    std::string decoded, encoded;
-    if (!convert(input, kHttpInput, &kHttpFormat, Direction::Decode, 1, &decoded)) return;
-    const InputBytes decodedInput(decoded, "fuzz.http", false);
-    FUZZ_CHECK(convert(decodedInput, kHttpInput, &kHttpFormat, Direction::Encode, 1, &encoded));
-    FUZZ_CHECK(encoded == input.bytes());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks the format and the direction.
@@ -37,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static const std::vector<const OutputFormat *> formats = formatsOf(kHttpInput);
     const OutputFormat *format = formats[(selector & 0x7) % formats.size()];
     const InputBytes input(bytes, "fuzz.http", false);
-    if (format == &kHttpFormat && (selector & 0x8) == 0) checkFixedPoint(input);
+    if (format == &kHttpFormat && (selector & 0x8) == 0) checkFixedPoint(input, kHttpInput, format, kHttpMarkHeader, 1);
     else convert(input, kHttpInput, format, selector & 0x8 ? Direction::Encode : Direction::Decode, 1);
     return 0;
 }
