@@ -139,9 +139,9 @@ TEST(Summary, OneLineWithEntriesConvertedValuesProblemsAndWhatWasLeftAsRecorded)
     const ProcessResult run = runHost({"--summary", "har", kRecording});
     ASSERT_EQ(run.exitStatus, 0);
     const std::regex line(
-        "dfe-convert: 17 entries; converted: request headers [0-9]+, request cookies [0-9]+, "
+        "dfe-convert: 17 entries; decoded: request headers [0-9]+, request cookies [0-9]+, "
         "request body [0-9]+, response headers [0-9]+, response body [0-9]+, search path [0-9]+, "
-        "query parameters [0-9]+, form parameters [0-9]+; problems: none; "
+        "query parameters [0-9]+, form parameters [0-9]+; problems: cut at %00 1 entry; "
         "left as recorded, not URL-encoded: 17 calls\n");
     EXPECT_TRUE(std::regex_match(run.err, line)) << run.err;
     EXPECT_FALSE(contains(run.err, "DFE")) << run.err;
@@ -154,6 +154,15 @@ TEST(Summary, OneLineWithEntriesConvertedValuesProblemsAndWhatWasLeftAsRecorded)
     }();
     EXPECT_GE(std::stoi(counts[1]), 8);
     EXPECT_EQ(std::stoi(counts[2]), 2);
+    // Encoding says so; a lone surrogate read as U+FFFD is a problem of its entry.
+    const ProcessResult encoded = runHost({"--summary", "--encode", "har", kRecording});
+    EXPECT_TRUE(contains(encoded.err, "dfe-convert: 17 entries; encoded: request headers ")) << encoded.err;
+    TempDir dir;
+    const std::string replaced = dir.write(
+        "s.har", R"({"log": {"entries": [{"request": {"url": "http://h/?a=%41", "headers": [{"name": "X", "value": "\ud800"}]}},
+                                         {"request": {"url": "http://h/?b=c%00d"}}]}})");
+    const ProcessResult problems = runHost({"--summary", "har", replaced});
+    EXPECT_TRUE(contains(problems.err, "; problems: cut at %00 1 entry, lone surrogate replaced 1 entry; ")) << problems.err;
 }
 
 // On a terminal the summary comes without being asked; `script` gives the
@@ -162,7 +171,7 @@ TEST(Summary, ComesByItselfWhenStderrIsATerminal) {
     const std::string command = quoted(kProgram) + " har " + quoted(kRecording) + " > /dev/null";
     const ProcessResult run = runProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
     EXPECT_EQ(run.exitStatus, 0) << run.out;
-    EXPECT_TRUE(contains(run.out, "dfe-convert: 17 entries; converted: ")) << run.out;
+    EXPECT_TRUE(contains(run.out, "dfe-convert: 17 entries; decoded: ")) << run.out;
 }
 
 // --- --strict ---

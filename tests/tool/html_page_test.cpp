@@ -301,7 +301,7 @@ TEST(HtmlPage, TheFiguresAreTheSummaryLines) {
     const auto calls = [](const json &count) {
         return std::to_string(count.get<int>()) + (count.get<int>() == 1 ? " call" : " calls");
     };
-    std::string line = std::to_string(figures.at("entries").get<int>()) + " entries; converted: ";
+    std::string line = std::to_string(figures.at("entries").get<int>()) + " entries; decoded: ";
     for (std::size_t i = 0; i < figures.at("converted").size(); ++i) {
         const json &part = figures.at("converted")[i];
         line += (i ? ", " : "") + part[0].get<std::string>() + " " + std::to_string(part[1].get<int>());
@@ -311,7 +311,8 @@ TEST(HtmlPage, TheFiguresAreTheSummaryLines) {
         const json &problem = figures.at("problems")[i];
         line += (i ? ", " : "") + problem[0].get<std::string>() + " " + calls(problem[1]);
     }
-    if (figures.at("problems").empty()) line += "none";
+    // The page counts from its rows the entries cut at %00 (one, the /search with nul=ab%00cd).
+    line += std::string(figures.at("problems").empty() ? "" : ", ") + "cut at %00 1 entry";
     EXPECT_EQ(figures.at("notUrlEncoded"), 17);
     line += "; left as recorded, not URL-encoded: " + calls(figures.at("notUrlEncoded"));
     EXPECT_TRUE(contains(run.err, line + "\n")) << run.err << "\n" << line;

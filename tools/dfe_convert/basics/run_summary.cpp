@@ -31,6 +31,8 @@ void RunSummary::addCall(int32_t result) {
 
 void RunSummary::add(const RunSummary &other) {
     editsNotCarried += other.editsNotCarried;
+    cutEntries += other.cutEntries;
+    surrogateEntries += other.surrogateEntries;
     entries += other.entries;
     withoutResponse += other.withoutResponse;
     for (std::size_t i = 0; i < converted.size(); ++i) converted[i] += other.converted[i];
@@ -87,15 +89,23 @@ std::vector<std::pair<std::string, std::size_t>> RunSummary::problemCounts() con
 
 std::size_t RunSummary::notUrlEncoded() const { return faults[bitOf(DFE_FAULT_INCORRECT_INPUT_FORMAT)]; }
 
-std::string RunSummary::line() const {
-    std::string text = std::to_string(entries) + (entries == 1 ? " entry" : " entries") + "; converted: ";
+std::string RunSummary::line(bool decoding) const {
+    std::string text = std::to_string(entries) + (entries == 1 ? " entry" : " entries") +
+                       (decoding ? "; decoded: " : "; encoded: ");
     for (std::size_t i = 0; i < kPartCount; ++i)
         text += std::string(i ? ", " : "") + kPartNames[i] + " " + std::to_string(converted[i]);
     text += "; problems: ";
     const auto counts = problemCounts();
     for (std::size_t i = 0; i < counts.size(); ++i)
         text += std::string(i ? ", " : "") + counts[i].first + " " + calls(counts[i].second);
-    if (counts.empty()) text += "none";
+    const auto entriesWith = [&](const char *words, std::size_t count) {
+        if (count == 0) return;
+        text += std::string(text.back() == ' ' ? "" : ", ") + words + " " + std::to_string(count) +
+                (count == 1 ? " entry" : " entries");
+    };
+    entriesWith("cut at %00", cutEntries);
+    entriesWith("lone surrogate replaced", surrogateEntries);
+    if (text.back() == ' ') text += "none";
     if (notUrlEncoded() != 0) text += "; left as recorded, not URL-encoded: " + calls(notUrlEncoded());
     return text;
 }

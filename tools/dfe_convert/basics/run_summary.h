@@ -34,6 +34,9 @@ struct RunSummary {
     std::array<std::size_t, 10> faults{};  // calls carrying each fault bit
     int32_t faultsSeen = 0;
     std::size_t editsNotCarried = 0;  // each named in a warning
+    // Entries with a value cut at %00, and with a lone surrogate escape
+    // read as U+FFFD: problems that no call result says.
+    std::size_t cutEntries = 0, surrogateEntries = 0;
     // What made a --strict run fail: the first entry with a counted fault.
     std::string strictFailure;
 
@@ -52,7 +55,8 @@ struct RunSummary {
     // "3 entries; converted: request headers 4, ...; problems: WORDS 1 call, ...;
     // left as recorded, not URL-encoded: 3 calls", the last part only when
     // there are such calls, "problems: none" when nothing went wrong.
-    std::string line() const;
+    // With `decoding`, its parts are "decoded:", else "encoded:".
+    std::string line(bool decoding = true) const;
 };
 
 // "entry 3 (URL) carried fault 16 (DFE conversion engine failed)": the

@@ -72,7 +72,7 @@ int run(const std::vector<std::string> &arguments) {
         runEntries(entryRunSettingsOf(options), session, inputs, toDirectory ? std::string() : options.outputPath);
     const RunSummary &summary = run.summary;
     if (options.summary || isatty(STDERR_FILENO) == 1)
-        std::fprintf(stderr, "dfe-convert: %s\n", summary.line().c_str());
+        std::fprintf(stderr, "dfe-convert: %s\n", summary.line(session.decoding()).c_str());
     if (!summary.strictFailure.empty())
         std::fprintf(stderr, "dfe-convert: --strict: %s\n", printable(summary.strictFailure).c_str());
     if (run.failedInputs != 0) return kExitDidNotRun;

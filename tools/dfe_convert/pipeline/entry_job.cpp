@@ -20,11 +20,20 @@ void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const Li
         if (c.valueOf(list, i).converted) ++summary.converted[part];
 }
 
+bool anyCut(const ConvertedEntry &c) {
+    for (const ListResult *list : {&c.requestHeaders, &c.requestCookies, &c.responseHeaders, &c.query, &c.form})
+        for (std::size_t i = 0; i < list->size(); ++i)
+            if (c.nameOf(*list, i).truncated || c.valueOf(*list, i).truncated) return true;
+    return c.requestBody().truncated || c.responseBody().truncated;
+}
+
 RunSummary summarize(const ConvertedEntry &c) {
     RunSummary summary;
     summary.entries = 1;
     summary.withoutResponse = c.entry.hasResponse ? 0 : 1;
     summary.editsNotCarried = c.entry.editsNotCarried;
+    summary.cutEntries = anyCut(c) ? 1 : 0;
+    summary.surrogateEntries = replacedLoneSurrogates(c.entry) ? 1 : 0;
     summary.addCall(c.result);
     if (c.parametersResult) summary.addCall(*c.parametersResult);
     countList(summary, kRequestHeaders, c, c.requestHeaders);

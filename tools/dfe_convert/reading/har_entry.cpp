@@ -488,6 +488,16 @@ element parseEntry(simdjson::dom::parser &parser, std::string_view json, const E
                      simdjson::error_message(error), repaired ? parsed : std::string_view());
 }
 
+bool replacedLoneSurrogates(const HarEntry &entry) {
+    static constexpr std::string_view kReplaced = "a lone surrogate escape, read as U+FFFD";
+    if (!entry.heldLoneSurrogates) return false;
+    for (const std::string &warning : entry.warnings)
+        if (warning.size() >= kReplaced.size() &&
+            std::string_view(warning).substr(warning.size() - kReplaced.size()) == kReplaced)
+            return true;
+    return false;
+}
+
 HarEntry readHarEntry(const element &value, const EntryPlace &place, bool followMarks) {
     const Node top(value, place);
     HarEntry entry;

@@ -111,6 +111,11 @@ struct HarEntry {
 // back exactly the values it lists.
 HarEntry readHarEntry(const simdjson::dom::element &entry, const EntryPlace &place, bool followMarks);
 
+// Whether reading the entry put U+FFFD in place of a lone surrogate escape,
+// as its warnings say; an escape of a byte (\udc80 + b) gives the byte back,
+// which loses nothing.
+bool replacedLoneSurrogates(const HarEntry &entry);
+
 // Parses the entry's text with `parser`; throws the syntax error in one line.
 // An entry with lone surrogate escapes is parsed from a copy kept in
 // `repaired`, which must outlive what is read from the result.

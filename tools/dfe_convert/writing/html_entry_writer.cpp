@@ -188,19 +188,6 @@ void writeProblems(JsonOut &json, int32_t faults, const Tally &tally, bool loneS
     if (any) json.endArray();
 }
 
-// Whether reading the entry put U+FFFD in place of a lone surrogate escape,
-// as its warnings say; an escape of a byte (\udc80 + b) gives the byte back,
-// which loses nothing.
-bool replacedLoneSurrogates(const HarEntry &entry) {
-    static constexpr std::string_view kReplaced = "a lone surrogate escape, read as U+FFFD";
-    if (!entry.heldLoneSurrogates) return false;
-    for (const std::string &warning : entry.warnings)
-        if (std::string_view(warning).substr(warning.size() < kReplaced.size() ? 0 : warning.size() - kReplaced.size()) ==
-            kReplaced)
-            return true;
-    return false;
-}
-
 void writeRow(JsonOut &json, const ConvertedEntry &c, const Tally &tally, const Recorded &recorded) {
     const HarEntry &entry = c.entry;
     json.beginObject().key("i").number(static_cast<uint64_t>(entry.index));
