@@ -253,6 +253,19 @@ TEST(EntrySelection, MatchOnTheUrlAndParametersAsRecordedOrDecoded) {
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         EXPECT_EQ(indexesOf(run), c.indexes) << c.text;
     }
+    // A blank written as '+' alone converts too; a form read from its text
+    // alone matches on its parameters.
+    TempDir dir;
+    const std::string plus = dir.write("p.har", R"({"log": {"entries": [
+        {"request": {"url": "http://h/?q=au+lait"}},
+        {"request": {"url": "http://h/", "method": "POST", "postData": {
+            "mimeType": "application/x-www-form-urlencoded", "text": "who=Ann+Lee&n=1"}}},
+        {"request": {"url": "http://h/?q=other"}}]}})");
+    for (const auto &[text, indexes] : std::vector<std::pair<std::string, std::vector<int>>>{
+             {"au lait", {0}}, {"Ann Lee", {1}}, {"Ann+Lee", {1}}, {"who", {1}}, {"lait", {0}}}) {
+        const ProcessResult run = runHost({"--format", "jsonl", "--match", text, "har", plus});
+        EXPECT_EQ(indexesOf(run), indexes) << text;
+    }
     // Both selections at once: the entries both keep.
     const ProcessResult both = runHost({"--format", "jsonl", "--match", "café", "--entries", "3-9", "har", a});
     EXPECT_EQ(indexesOf(both), std::vector<int>{5});

@@ -203,7 +203,8 @@ void EntryRun::applyMember(Source &source, const InputPiece &piece) {
 }
 
 void EntryRun::addEntry(Source &source, const InputPiece &piece) {
-    if (batchSource_ != &source) submitBatch();
+    // A batch holds one input's entries: each input ends with a piece, which
+    // submits the batch before it.
     batchSource_ = &source;
     const std::size_t index = source.entriesRead++;
     batch_.places.push_back({&source.input->name(), source.input->bytes(), piece.offset, index});
@@ -389,7 +390,7 @@ void EntryRun::apply(Source &source, const InputPiece &piece) {
 }
 
 // One line that names the input; what was written of it to a file of its
-// own is taken back.
+// own is taken back when it is let go, unfinished.
 void EntryRun::fail(Source &source) {
     try {
         throw;
@@ -397,7 +398,6 @@ void EntryRun::fail(Source &source) {
         std::fprintf(stderr, "dfe-convert: %s\n", printable(error.what()).c_str());
     }
     source.failed = source.closed = true;
-    source.ownOutput.reset();
     ++failedInputs_;
 }
 
