@@ -136,4 +136,9 @@ const Sample &sample(InputKind kind, size_t size) {
     return *slot;
 }
 
+Buffer bufferOf(std::string_view bytes) {
+    return Buffer{reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data())),
+                  static_cast<uint32_t>(bytes.size())};
+}
+
 }  // namespace bench

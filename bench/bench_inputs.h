@@ -6,11 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "urlencoding_dfe.h"
+
 namespace bench {
 
 enum class InputKind { PlainText, FormData, Binary };
 
 const char *inputKindName(InputKind kind);
+
+// A Buffer over the bytes, which stay the caller's.
+Buffer bufferOf(std::string_view bytes);
 
 // `size` bytes of the kind, the same on every run. None holds a NUL byte: a
 // decode stops at the first '%00', which would leave the rest unmeasured.

@@ -20,11 +20,6 @@ size_t convertedLength(EntryPoint entry, std::string_view body) {
 
 }  // namespace
 
-Buffer bufferOf(std::string_view bytes) {
-    return Buffer{reinterpret_cast<uint8_t *>(const_cast<char *>(bytes.data())),
-                  static_cast<uint32_t>(bytes.size())};
-}
-
 int32_t convertBody(EntryPoint entry, std::string_view body, std::string *converted) {
     Entity in{};
     in.requestBody = bufferOf(body);

@@ -8,13 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "bench_inputs.h"
 #include "urlencoding_dfe.h"
 
 namespace bench {
 
 using EntryPoint = int32_t (*)(const Entity *, Entity **, void *, ConversionReporter *);
-
-Buffer bufferOf(std::string_view bytes);
 
 // Runs the entry point on an Entity whose request body is `body`, copies the
 // converted body into `converted` when given, and releases the result.

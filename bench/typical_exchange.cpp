@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "bench_inputs.h"
-#include "entity_calls.h"
 
 namespace bench {
 namespace {
