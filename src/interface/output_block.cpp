@@ -49,6 +49,19 @@ private:
     size_t bytes_;
 };
 
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+static_assert(sizeof(Entity) == 8 * sizeof(Bytes16));
+
+// Eight 16-byte stores, written out: GCC makes a memset of 128 bytes (or a
+// loop of these stores) a rep stosq, whose start-up costs more than they do.
+void zeroEntity(uint8_t *at) {
+    const Bytes16 zero = {};
+    std::memcpy(at, &zero, 16), std::memcpy(at + 16, &zero, 16);
+    std::memcpy(at + 32, &zero, 16), std::memcpy(at + 48, &zero, 16);
+    std::memcpy(at + 64, &zero, 16), std::memcpy(at + 80, &zero, 16);
+    std::memcpy(at + 96, &zero, 16), std::memcpy(at + 112, &zero, 16);
+}
+
 }  // namespace
 
 OutputBlock OutputBlock::allocate(size_t recordBytes, size_t convertedBytes) {
@@ -57,7 +70,7 @@ OutputBlock OutputBlock::allocate(size_t recordBytes, size_t convertedBytes) {
     auto *start = static_cast<uint8_t *>(std::malloc(bytes));
     if (start == nullptr) return block;
     block.entity_ = reinterpret_cast<Entity *>(start);
-    std::memset(block.entity_, 0, sizeof(Entity));
+    zeroEntity(start);
     *block.trailer() = BlockTrailer{bytes, 0};
     block.nextRecord_ = start + kBlockHeaderBytes;
     block.nextByte_ = block.nextRecord_ + recordBytes;
