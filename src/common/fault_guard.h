@@ -12,9 +12,10 @@
 namespace dfe {
 
 // Runs body: running out of memory answers 32, any other exception
-// `otherwise`.
+// `otherwise`. Always inlined: -O2 keeps it out of line, a call more around
+// every field.
 template <typename Body>
-int32_t resultOrFault(int32_t otherwise, Body &&body) noexcept {
+__attribute__((always_inline)) inline int32_t resultOrFault(int32_t otherwise, Body &&body) noexcept {
     try {
         return body();
     } catch (const std::bad_alloc &) {
@@ -26,14 +27,14 @@ int32_t resultOrFault(int32_t otherwise, Body &&body) noexcept {
 
 // An entry point answering a call result: 32, or 4 for anything else.
 template <typename Body>
-int32_t callResultOf(Body &&body) noexcept {
+__attribute__((always_inline)) inline int32_t callResultOf(Body &&body) noexcept {
     return resultOrFault(DFE_FAULT_INTERNAL_ERROR, body);
 }
 
 // The conversion of one Buffer: 32, or 16 for anything else (a format
 // checker that could not be built, say).
 template <typename Body>
-int32_t fieldResultOf(Body &&body) noexcept {
+__attribute__((always_inline)) inline int32_t fieldResultOf(Body &&body) noexcept {
     return resultOrFault(DFE_FAULT_ENGINE_FAILED, body);
 }
 
