@@ -82,7 +82,7 @@ size_t sumLanes(Bytes16 counts) {
 }
 
 // The bytes of bytes[0, length) that take three: 16 at a time, the rest
-// padded with a byte that stays.
+// byte by byte (for a short field, padding it into a vector costs more).
 size_t countEscaped(const uint8_t *bytes, size_t length) {
     size_t escaped = 0, i = 0;
     while (length - i >= 16) {
@@ -94,12 +94,7 @@ size_t countEscaped(const uint8_t *bytes, size_t length) {
         }
         escaped += sumLanes(counts);
     }
-    if (i < length) {
-        Bytes16 rest;
-        std::memset(&rest, 'a', sizeof rest);
-        std::memcpy(&rest, bytes + i, length - i);
-        escaped += sumLanes(escapedLanes(rest));
-    }
+    for (; i < length; ++i) escaped += url_rule::staysAsIs(bytes[i]) ? 0 : 1;
     return escaped;
 }
 
