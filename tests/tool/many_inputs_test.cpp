@@ -73,6 +73,21 @@ TEST(ManyInputs, FilesDirectoriesAndStdinMakeOneStreamInInputOrder) {
     EXPECT_EQ(lines(recursive.out), joined({linesOf(r.a, r.a), linesOf(r.b, r.b), linesOf(r.c, r.c)}));
 }
 
+// Whatever order the directory holds them in.
+TEST(ManyInputs, TheFilesOfADirectoryAreReadInNameOrder) {
+    TempDir dir;
+    std::vector<std::string> names;
+    for (const char *name : {"m.har", "zz.har", "a.har", "k.har", "b.har", "y.har", "c.har", "x.har"}) {
+        dir.write(std::string("in/") + name, readFile(kExample));
+        names.push_back(dir.file(std::string("in/") + name));
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> files;
+    for (const json &line : lines(runHost({"--format", "jsonl", "har", dir.file("in")}).out))
+        if (files.empty() || files.back() != line["file"]) files.push_back(line["file"]);
+    EXPECT_EQ(files, names);
+}
+
 TEST(ManyInputs, TheReportIsOneDocumentWhoseEntriesNameTheirFile) {
     Recordings r;
     const ProcessResult run = runHost({"har", r.a, r.b});
