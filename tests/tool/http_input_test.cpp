@@ -60,6 +60,7 @@ const std::vector<Message> kMessages = {
      lines({"POST /s HTTP/1.1", "Content-Type: application/x-www-form-urlencoded", "Content-Length: 27", ""}) +
          "a=HTTP/1.1 200 OK&b=c%20d+e" + lines({"HTTP/1.1 200 OK", "Content-Length: 3", ""}) + "a+b"},
     {"recorded_text_that_is_not_utf8", lines({"GET /s?q=%c3%a9\xFC HTTP/1.1", "X-A: %41\xFC", ""})},
+    {"a_cookie_of_a_bare_name", lines({"GET / HTTP/1.1", "Cookie: x%20y", ""})},
     {"chunk_extensions_that_are_not_utf8",
      lines({"GET / HTTP/1.1", "", "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "", "3;x=\xFC", "a+b", "0", ""})},
 };
@@ -104,6 +105,14 @@ TEST(HttpInput, TheDecodedMessageHoldsTheDecodedValuesAndItsLengths) {
     EXPECT_TRUE(contains(form, "Content-Length: " + std::to_string(body.size()) + "\r\n")) << form;
     EXPECT_TRUE(contains(form, "\r\n\r\n" + body + "HTTP/1.1 200 OK")) << form;
 
+    // A Cookie header is written once, through its cookie.
+    const std::string bare = runs.write("bare.http", lines({"GET / HTTP/1.1", "Cookie: x%20y", ""}));
+    EXPECT_TRUE(contains(convert({"--format", "http"}, bare).out, "\r\nCookie: x y\r\n"));
+    // A length that is right stays as it was written.
+    const std::string zeros =
+        runs.write("zeros.http", lines({"POST /s HTTP/1.1", "Content-Length: 008", ""}) + "abcdefgh");
+    EXPECT_TRUE(contains(convert({"--format", "http"}, zeros).out, "Content-Length: 008\r\n"));
+
     const std::string chunked = runs.write("chunked.http", kMessages[3].text);
     const std::string rechunked = convert({"--format", "http"}, chunked).out;
     EXPECT_TRUE(contains(rechunked, "\r\n\r\n8\r\na b c!ok\r\n0\r\nX-Trailer: t\r\n\r\n")) << rechunked;
@@ -123,6 +132,9 @@ TEST(HttpInput, AnEditReachesTheEncodedMessage) {
         {0, "&flag&", "&flag&new=a&b&", "&flag&new=a&b&"},
         {1, "50% off!", "60% off?", "comment=60%25+off%3F"},
         {5, "r=a b/c", "r=a b/d", "r=a%20b%2Fd"},
+        // A header added is sent as typed, a parameter added is encoded.
+        {0, "Accept: */*", "Accept: */*\r\nX-New: a b", "Accept: */*\r\nX-New: a b\r\n"},
+        {0, "&empty=", "&empty=&new=a b", "&empty=&new=a%20b HTTP/1.1"},
         {3, "a b c!ok", "a b c!ok?", "\r\n\r\n11\r\na%20b%20c%21ok%3F\r\n0\r\n"},
     };
     for (const auto &c : cases) {
