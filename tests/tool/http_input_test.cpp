@@ -61,6 +61,7 @@ const std::vector<Message> kMessages = {
          "a=HTTP/1.1 200 OK&b=c%20d+e" + lines({"HTTP/1.1 200 OK", "Content-Length: 3", ""}) + "a+b"},
     {"recorded_text_that_is_not_utf8", lines({"GET /s?q=%c3%a9\xFC HTTP/1.1", "X-A: %41\xFC", ""})},
     {"a_cookie_of_a_bare_name", lines({"GET / HTTP/1.1", "Cookie: x%20y", ""})},
+    {"a_right_length_with_zeros", lines({"POST /s HTTP/1.1", "Content-Length: 008", ""}) + "abcdefgh"},
     {"chunk_extensions_that_are_not_utf8",
      lines({"GET / HTTP/1.1", "", "HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "", "3;x=\xFC", "a+b", "0", ""})},
 };
