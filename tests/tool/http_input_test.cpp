@@ -188,6 +188,12 @@ TEST(HttpInput, EveryOtherFormatReadsTheMessageAsAnEntry) {
     EXPECT_EQ(entry["status"], 200);
     EXPECT_EQ(entry["postData"]["params"][0]["value"], "50% off!");
     EXPECT_EQ(entry["postData"]["params"][1]["value"], "Jürgen Müller");
+    // The cookies of a Cookie header, without the blanks between them.
+    const json get = json::parse(convert({"--format", "jsonl"}, runs.write("get.http", kMessages[0].text)).out);
+    ASSERT_EQ(get["requestCookies"].size(), 2u);
+    EXPECT_EQ(get["requestCookies"][0]["name"], "a");
+    EXPECT_EQ(get["requestCookies"][0]["value"], "Grüße");
+    EXPECT_EQ(get["requestCookies"][1]["name"], "theme");
     const ProcessResult jsonl = convert({"--format", "jsonl"}, post);
     EXPECT_EQ(json::parse(jsonl.out)["postData"], entry["postData"]);
     const ProcessResult html = convert({"--format", "html"}, post);
