@@ -49,11 +49,14 @@ esac
 source_files | awk -v inside="$inside" 'index($0, inside) != 1' | LC_ALL=C sort >"$out/files"
 tar -cf - -T "$out/files" | tar -C "$tree" -xf -
 rm "$out/files"
+# A checkout made under another umask (077) has other modes: every file of
+# the source gets the modes its owner's bits say, readable by all.
+chmod -R u+rw,go=u-w "$tree"
 
 # The upstream tarball is the tree without debian/, every entry of it dated
 # and owned alike.
 tar -C "$out" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
-  --numeric-owner --mode=go-w --exclude="$name-$upstream/debian" \
+  --numeric-owner --mode=u+rw,go=u-w --exclude="$name-$upstream/debian" \
   -cf - "$name-$upstream" | xz -6 -T1 >"$out/${name}_$upstream.orig.tar.xz"
 
 jobs=${DFE_JOBS:-$(nproc)}
