@@ -22,6 +22,11 @@ PLUGIN_ENVIRONMENT = "URLENCODING_DFE_PLUGIN"
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
+# The C field of each Field, by the member or its name.
+_C_FIELD_OF: Dict[object, str] = {}
+for _field in Field:
+    _C_FIELD_OF[_field] = _C_FIELD_OF[_field.value] = _entity.C_FIELD[_field.value]
+
 _loaded: Dict[str, "Plugin"] = {}
 _loading = threading.Lock()
 
@@ -107,8 +112,9 @@ class Plugin:
 
     def _convert_bytes(self, call: Callable[..., int], data: Bytes, field: Union[Field, str],
                        reporter: Optional[Reporter]) -> ConvertedBytes:
-        c_field = _entity.C_FIELD.get(Field(field).value)
-        assert c_field is not None
+        c_field = _C_FIELD_OF.get(field)
+        if c_field is None:
+            raise ValueError(f"{field!r} is not a valid Field")
         value = _entity.checked_bytes(data, "data")
         keep: List[object] = []
         entity = ffi.new("Entity *")
