@@ -28,7 +28,7 @@ make_chroot() {
 fresh_chroot() {
   rm -rf "$work"
   mkdir -p "$work"
-  trap "status=\$?; [ \$status -eq 0 ] || tail -$1 \"\$work\"/*.log 2>/dev/null" EXIT
+  trap "status=\$?; [ \$status -eq 0 ] || tail -n $1 \"\$work\"/*.log 2>/dev/null" EXIT
   chroot=$work/chroot
   make_chroot "$chroot" "$work/debootstrap.log"
 }
