@@ -91,14 +91,16 @@ class DecodeIn:
         loader.add_option(OPTION, bool, False,
                           "Decode each request into flow.metadata['urlencoding'] for other "
                           "addons to edit, and encode the edits back before it is sent on.")
-        contentviews.add(self.view)
+        if contentviews.get(self.view.name) is None:  # once, across reloads
+            contentviews.add(self.view)
 
     def running(self) -> None:
         if ctx.master.addons.get(EncodeOut.name) is None:
             ctx.master.addons.add(EncodeOut())
 
     def done(self) -> None:
-        contentviews.remove(self.view)
+        if contentviews.get(self.view.name) is self.view:
+            contentviews.remove(self.view)
 
     def request(self, flow: http.HTTPFlow) -> None:
         if not getattr(ctx.options, OPTION):
