@@ -122,3 +122,9 @@ def test_result_names_follow_the_plugin_tables() -> None:
     assert result.faults == Result.EMPTY_ENTITY_FIELD | Result.INCORRECT_INPUT_FORMAT
     assert Result(0x2000000 | 0x800000).names == [" query parameter values ",
                                                   " request headers block "]
+
+
+def test_kinds_and_faults_split_at_bit_ten() -> None:
+    result = Result(0x200 | 0x10000)
+    assert result.kinds == Result.REQUEST_HEADER
+    assert result.faults == Result.UNDEFINED_INPUT_FORMAT

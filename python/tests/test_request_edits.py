@@ -121,3 +121,18 @@ def test_parameters_split_at_every_ampersand_and_the_first_equals() -> None:
     assert split_parameters(b"a=1=2&&b&=c") == [(b"a", b"1=2"), (b"", None), (b"b", None),
                                                 (b"", b"c")]
     assert split_parameters(b"") == []
+
+
+def test_a_text_that_writes_blanks_both_ways_gets_canonical_blanks(plugin: dfe.Plugin) -> None:
+    def edit(decoded: dfe.request_edits.DecodedRequest) -> None:
+        decoded.query[1].value = b"x y"
+    target, _, _, _ = round_trip(plugin, b"/?a=1+2%202&b=1", [], None, edit)
+    assert target == b"/?a=1+2%202&b=x%20y"
+
+
+def test_the_charset_parameter_is_read_in_any_case(plugin: dfe.Plugin) -> None:
+    fields = [(b"content-type", b"Application/X-WWW-Form-URLEncoded; Charset=\"ISO-8859-1\"")]
+    decoded = decode_request(plugin, b"/", fields, b"a=%E9")
+    assert decoded.form_charset == "ISO-8859-1"
+    decoded.form[0].value = "è"
+    assert encode_request(plugin, decoded, b"/", fields, b"a=%E9")[2] == b"a=%E8"
