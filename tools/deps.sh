@@ -20,7 +20,8 @@ demo="cmake g++ make pkg-config libcurl4-openssl-dev libhttp-parser-dev libinih-
 nlohmann-json3-dev libsimdjson-dev zlib1g-dev"
 # debian/control's Build-Depends (the man page among them), and the tools
 # dpkg-buildpackage runs.
-package="$demo build-essential dpkg-dev debhelper help2man"
+package="$demo build-essential dpkg-dev debhelper help2man dh-python pybuild-plugin-pyproject python3-all
+python3-cffi python3-setuptools"
 bench="$demo libbenchmark-dev libboost-url1.81-dev python3-matplotlib jq hyperfine time"
 # The default preset builds the benchmarks too; the packaging tests make and
 # check packages, in chroots of their own.

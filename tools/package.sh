@@ -60,7 +60,10 @@ tar -C "$out" --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 \
   -cf - "$name-$upstream" | xz -6 -T1 >"$out/${name}_$upstream.orig.tar.xz"
 
 jobs=${DFE_JOBS:-$(nproc)}
-(cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
-  dpkg-buildpackage -us -uc) >&2
+# The system's own programs, as a Debian build has them: an interpreter
+# installed elsewhere (a python3 of another make) would build the Python
+# module without Debian's modules.
+(cd "$tree" && PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+  DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc) >&2
 ls -d "$out/${name}_"*.dsc "$out/${name}_"*.changes "$out/${name}_"*.buildinfo \
   "$out"/*.deb
