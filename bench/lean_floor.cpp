@@ -65,6 +65,50 @@ unsigned staysMask(const uint8_t *p) {
 #endif
 }
 
+// Whether every byte of p[0, n), 1 <= n <= 16, stays: loads that overlap
+// cover the field without reading past its end, and one vector compare
+// answers, where a loop would take a branch and a load per byte.
+bool allStayShort(const uint8_t *p, size_t n) {
+    uint64_t halves[2];
+    if (n >= 8) {
+        std::memcpy(&halves[0], p, 8), std::memcpy(&halves[1], p + n - 8, 8);
+    } else if (n >= 4) {
+        uint32_t first, last;
+        std::memcpy(&first, p, 4), std::memcpy(&last, p + n - 4, 4);
+        halves[0] = halves[1] = first | uint64_t{last} << 32;
+    } else {
+        // The first, middle and last bytes are every byte of 1 to 3.
+        halves[0] = halves[1] = p[0] * 0x0101010101ull | uint64_t{p[n / 2]} << 40 |
+                                uint64_t{p[n - 1]} << 48 | uint64_t{p[n - 1]} << 56;
+    }
+    return staysMask(reinterpret_cast<const uint8_t *>(halves)) == 0xFFFF;
+}
+
+// Copies from[0, n): under 17 bytes by loads that overlap, not a call.
+void copyShort(uint8_t *to, const char *from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8), std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8), std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, from, 4), std::memcpy(&b, from + n - 4, 4);
+        std::memcpy(to, &a, 4), std::memcpy(to + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) to[i] = static_cast<uint8_t>(from[i]);
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
+// Copies libcurl's text[0, n) and its NUL: a short one with it, by loads; a
+// longer one without, as 65 bytes would cost memcpy more than 64 and a store.
+void copyWithNul(uint8_t *to, const char *text, size_t n) {
+    if (n < 16) return copyShort(to, text, n + 1);
+    std::memcpy(to, text, n);
+    to[n] = 0;
+}
+
 // What a decode needs to know of a valid field.
 struct Plan {
     size_t end;     // the first '%00', or the field's length
@@ -190,6 +234,10 @@ bool check(const uint8_t *p, size_t n, Plan *plan) {
 #ifdef FLOOR_WIDE_CHECK
     if (n >= 16 && kWide) return checkWide(p, n, plan);
 #endif
+    if (n <= 16 && allStayShort(p, n)) {
+        *plan = Plan{n, n, false};
+        return true;
+    }
     return walk(p, n, plan);
 }
 
@@ -222,10 +270,7 @@ bool unescapeInto(const uint8_t *field, const Plan &plan, uint8_t *to) {
     char *plain = curl_easy_unescape(nullptr, text, static_cast<int>(n), &produced);
     if (plain == nullptr) return false;
     const bool right = static_cast<size_t>(produced) == plan.length;
-    if (right) {
-        std::memcpy(to, plain, plan.length);
-        to[plan.length] = 0;
-    }
+    if (right) copyWithNul(to, plain, plan.length);
     curl_free(plain);
     return right;
 }
@@ -234,6 +279,15 @@ bool unescapeInto(const uint8_t *field, const Plan &plan, uint8_t *to) {
 size_t escapedLength(const uint8_t *p, size_t n) {
     size_t taken = n, i = 0;
     for (; n - i >= 16; i += 16) taken += 2 * (16 - __builtin_popcount(staysMask(p + i)));
+    const size_t left = n - i;
+    if (left >= 8) {
+        // Two loads that overlap; the lanes read twice are left out.
+        uint64_t halves[2];
+        std::memcpy(&halves[0], p + i, 8), std::memcpy(&halves[1], p + n - 8, 8);
+        const unsigned counted = (0xFF00u << (16 - left) & 0xFF00u) | 0xFFu;
+        return taken + 2 * __builtin_popcount(~staysMask(reinterpret_cast<const uint8_t *>(halves)) &
+                                              counted);
+    }
     for (; i < n; ++i) taken += kRule.stays[p[i]] ? 0 : 2;
     return taken;
 }
@@ -262,11 +316,12 @@ bool escapeInto(const uint8_t *field, size_t n, size_t length, uint8_t *to) {
                                      static_cast<int>(n));
     if (escaped == nullptr) return false;
     bool right = strnlen(escaped, length + 1) == length;
-    if (right)
-        std::memcpy(to, escaped, length);
-    else
+    if (right) {
+        copyWithNul(to, escaped, length);
+    } else {
         right = restoreMarks(escaped, to, length) == length;
-    to[length] = 0;
+        to[length] = 0;
+    }
     curl_free(escaped);
     return right;
 }
