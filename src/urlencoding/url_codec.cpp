@@ -14,6 +14,7 @@
 
 #include "common/fault_guard.h"
 #include "urlencoding/replace_all.h"
+#include "urlencoding/short_bytes.h"
 #include "urlencoding/url_encoding_format_checker.h"
 #include "urlencoding/url_rule.h"
 
@@ -51,13 +52,21 @@ size_t decodeChunkEnd(const char *text, size_t end, size_t limit) {
     return end;
 }
 
+// A short field's bytes by loads that overlap: a call to memcpy costs more.
+void copyBytes(uint8_t *to, const char *from, size_t n) {
+    if (n <= 16)
+        short_bytes::copy(to, from, n);
+    else
+        std::memcpy(to, from, n);
+}
+
 // Unescapes piece[0, length) into out, which has `room` bytes left; answers
 // the bytes written, -1 when libcurl gave nothing or more than the room.
 long long unescapeChunk(const char *piece, size_t length, uint8_t *out, size_t room) {
     int produced = 0;
     CurlString plain(curl_easy_unescape(nullptr, piece, static_cast<int>(length), &produced));
     if (plain.text == nullptr || produced < 0 || static_cast<size_t>(produced) > room) return -1;
-    std::memcpy(out, plain.text, static_cast<size_t>(produced));
+    copyBytes(out, plain.text, static_cast<size_t>(produced));
     return produced;
 }
 
@@ -82,7 +91,8 @@ size_t sumLanes(Bytes16 counts) {
 }
 
 // The bytes of bytes[0, length) that take three: 16 at a time, the rest
-// byte by byte (for a short field, padding it into a vector costs more).
+// by two loads that overlap or byte by byte (for a short field, padding it
+// into a vector costs more).
 size_t countEscaped(const uint8_t *bytes, size_t length) {
     size_t escaped = 0, i = 0;
     while (length - i >= 16) {
@@ -94,6 +104,7 @@ size_t countEscaped(const uint8_t *bytes, size_t length) {
         }
         escaped += sumLanes(counts);
     }
+    if (length - i >= 8) return escaped + short_bytes::escapedIn(bytes + i, length - i);
     for (; i < length; ++i) escaped += url_rule::staysAsIs(bytes[i]) ? 0 : 1;
     return escaped;
 }
@@ -124,7 +135,7 @@ int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t k
 // is that of an escaper leaving "-._~" alone.
 int32_t copyEscaped(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
     if (strnlen(escaped, length + 1) != length) return copyRestored(escaped, length, out, kind);
-    std::memcpy(out, escaped, length);
+    copyBytes(out, escaped, length);
     return kind;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "urlencoding/short_bytes.h"
 #include "urlencoding/vector_token_scan.h"
 
 namespace dfe {
@@ -82,10 +83,8 @@ private:
     static constexpr size_t kShortText = 16;
     bool walkShort(const unsigned char *p, size_t n, UrlEncodedScan *result) const {
         // Most short fields are letters, digits and "-._~" alone: one
-        // branch-free pass answers them.
-        uint8_t allPlain = 1;
-        for (size_t i = 0; i < n; ++i) allPlain &= plainSingle_[p[i]];
-        if (allPlain) {
+        // vector compare of loads that overlap answers them.
+        if (n != 0 && short_bytes::allStay(p, n)) {
             *result = UrlEncodedScan{n, n, false};
             return true;
         }
