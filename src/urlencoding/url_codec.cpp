@@ -199,6 +199,14 @@ int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
 int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
                      PlusExpansion *scratch, size_t chunk) {
     const char *text = reinterpret_cast<const char *>(input->data);
+    if (plan.end - 1 < chunk && !plan.hasPlus) {
+        // Most fields: one piece, the text as it is; no loop to walk. (An
+        // end of 0 wraps and goes on: libcurl reads a length 0 as strlen.)
+        if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
+            return DFE_FAULT_ENGINE_FAILED;
+        out[plan.length] = 0;
+        return kind;
+    }
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);

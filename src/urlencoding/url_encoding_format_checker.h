@@ -81,7 +81,9 @@ private:
     void checkTablesAgreeWithTokens() const;
 
     static constexpr size_t kShortText = 16;
-    bool walkShort(const unsigned char *p, size_t n, UrlEncodedScan *result) const {
+    // Inlined: -O2 leaves it a call of its own for every field.
+    __attribute__((always_inline)) bool walkShort(const unsigned char *p, size_t n,
+                                                  UrlEncodedScan *result) const {
         // Most short fields are letters, digits and "-._~" alone: one
         // vector compare of loads that overlap answers them.
         if (n != 0 && short_bytes::allStay(p, n)) {
