@@ -6,6 +6,7 @@ from __future__ import annotations
 import os
 import subprocess
 import sys
+import sysconfig
 from pathlib import Path
 
 import pytest
@@ -40,12 +41,21 @@ def test_one_name_loads_once(plugin: dfe.Plugin) -> None:
 def _file_of(plugin: dfe.Plugin) -> Path:
     if os.path.isfile(plugin.path):
         return Path(plugin.path)
-    with open("/proc/self/maps") as maps:
-        for line in maps:
-            mapped = line.split()[-1]
-            if os.path.basename(mapped).startswith("liburlencoding_dfe.so"):
-                return Path(mapped)
-    raise AssertionError(f"{plugin.path} is not mapped")
+    if os.path.exists("/proc/self/maps"):
+        with open("/proc/self/maps") as maps:
+            for line in maps:
+                mapped = line.split()[-1]
+                if os.path.basename(mapped).startswith("liburlencoding_dfe.so"):
+                    return Path(mapped)
+        raise AssertionError(f"{plugin.path} is not mapped")
+    # A testbed without /proc (a plain chroot): the soname where the
+    # dynamic loader looks for it on Debian.
+    multiarch = sysconfig.get_config_var("MULTIARCH") or ""
+    for directory in (f"/usr/lib/{multiarch}", f"/lib/{multiarch}", "/usr/lib", "/lib"):
+        candidate = Path(directory) / plugin.path
+        if candidate.is_file():
+            return candidate.resolve()
+    raise AssertionError(f"{plugin.path} is in none of the loader's directories")
 
 
 def test_a_path_given_loads_that_file(plugin: dfe.Plugin, tmp_path: Path) -> None:
