@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'status=$?; [ $status -eq 0 ] || cat "$work"/*.log 2>/dev/null; rm -rf "$work"' EXIT
 root=$work/root
 dpkg_root_init "$root"
-dpkg_root "$root" --install "$packages"/*.deb >"$work/dpkg.log" 2>&1
+dpkg_root "$root" --install $(root_packages "$packages") >"$work/dpkg.log" 2>&1
 prefix=$root/usr
 # The .pc file names /usr: pkg-config puts the root in front of its paths.
 PKG_CONFIG_SYSROOT_DIR=$root sh "$consumer/check_installed.sh" \

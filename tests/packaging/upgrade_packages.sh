@@ -37,12 +37,12 @@ DFE_JOBS=${DFE_JOBS:-4} sh "$source/tools/package.sh" "$work/next" >"$work/packa
 
 root=$work/root
 dpkg_root_init "$root"
-dpkg_root "$root" --install "$packages"/*.deb >"$work/dpkg.log" 2>&1
+dpkg_root "$root" --install $(root_packages "$packages") >"$work/dpkg.log" 2>&1
 PKG_CONFIG_PATH=$(dirname "$(find "$root" -name urlencoding_dfe.pc)") PKG_CONFIG_SYSROOT_DIR=$root \
   "$cmake" -S "$consumer" -B "$work/build" -DCMAKE_PREFIX_PATH="$root/usr" >"$work/configure.log"
 "$cmake" --build "$work/build" >"$work/build.log"
 
-dpkg_root "$root" --install "$work/next"/*.deb >>"$work/dpkg.log" 2>&1
+dpkg_root "$root" --install $(root_packages "$work/next") >>"$work/dpkg.log" 2>&1
 libdir=$root/usr/lib/$(dpkg-architecture -q DEB_HOST_MULTIARCH)
 [ ! -e "$libdir/liburlencoding_dfe.so.$version" ] && [ -f "$libdir/liburlencoding_dfe.so.$next" ] ||
   { echo "the upgrade to $next did not replace liburlencoding_dfe.so.$version"; ls -l "$libdir"; exit 1; }
@@ -51,7 +51,7 @@ for host in consumer_cmake consumer_pkgconfig consumer_linked; do
 done
 echo "hosts built against $version run on $next: ok"
 
-names=$(for package in "$work/next"/*.deb; do dpkg-deb -f "$package" Package; done)
+names=$(for package in $(root_packages "$work/next"); do dpkg-deb -f "$package" Package; done)
 dpkg_root "$root" --remove $names >>"$work/dpkg.log" 2>&1
 left=$(dpkg_root "$root" -l 2>/dev/null | awk '/^[a-z][a-z] / && $1 != "un" {print $1, $2}')
 [ -z "$left" ] || { echo "left in dpkg's database after remove: $left"; exit 1; }
