@@ -192,13 +192,13 @@ int main(int argc, char **argv) {
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg.rfind("--plugin=", 0) == 0) {
-            const std::string spec(arg.substr(9));
-            const size_t eq = spec.find('=');
+            const std::string named(arg.substr(9));
+            const size_t eq = named.find('=');
             if (eq == std::string::npos) {
                 std::fprintf(stderr, "floor_bench: --plugin=NAME=PATH\n");
                 return 2;
             }
-            bench::plugins().push_back(bench::load(spec.substr(0, eq), spec.substr(eq + 1)));
+            bench::plugins().push_back(bench::load(named.substr(0, eq), named.substr(eq + 1)));
         } else {
             rest.push_back(argv[i]);
         }

@@ -48,7 +48,7 @@ unsigned threadCount(const EntryRunSettings &settings) {
 
 // One input, from its opening to the end of what is written of it.
 struct Source {
-    const RunInput *spec = nullptr;
+    const RunInput *asked = nullptr;  // what the command line named
     std::size_t number = 0;  // in the run, from 0
     std::unique_ptr<InputBytes> ownInput;
     const InputBytes *input = nullptr;
@@ -152,15 +152,15 @@ void EntryRun::openSharedOutput() {
 }
 
 void EntryRun::open(Source &source) {
-    const RunInput &spec = *source.spec;
+    const RunInput &asked = *source.asked;
     if (givenInput_ != nullptr) {
         source.input = givenInput_;
     } else {
-        source.ownInput = std::make_unique<InputBytes>(spec.path, UINT64_MAX, settings_.input->gunzip);
+        source.ownInput = std::make_unique<InputBytes>(asked.path, UINT64_MAX, settings_.input->gunzip);
         source.input = source.ownInput.get();
     }
-    if (spec.outputPath.empty()) openSharedOutput();
-    else source.ownOutput = std::make_unique<Output>(spec.outputPath);
+    if (asked.outputPath.empty()) openSharedOutput();
+    else source.ownOutput = std::make_unique<Output>(asked.outputPath);
     if (source.ownOutput || !several()) {
         source.documentRun = std::make_unique<DocumentRun>(
             DocumentRun{source.input, session_.decoding(), session_.entryPointName(), settings_.input->harEntry == nullptr});
@@ -437,7 +437,7 @@ EntryRunResult EntryRun::run() {
     for (std::size_t i = 0; i < inputs_.size(); ++i) {
         sources_.push_back(std::make_unique<Source>());
         Source &source = *sources_.back();
-        source.spec = &inputs_[i];
+        source.asked = &inputs_[i];
         source.number = i;
         source.scanning = true;
         try {
