@@ -1,7 +1,5 @@
 #include "pipeline/entry_job.h"
 
-#include <simdjson.h>
-
 #include <exception>
 #include <memory>
 #include <new>
@@ -15,16 +13,16 @@
 namespace dfe_convert {
 namespace {
 
-void countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (c.valueOf(list, i).converted) ++summary.converted[part];
-}
-
-bool anyCut(const ConvertedEntry &c) {
-    for (const ListResult *list : {&c.requestHeaders, &c.requestCookies, &c.responseHeaders, &c.query, &c.form})
-        for (std::size_t i = 0; i < list->size(); ++i)
-            if (c.nameOf(*list, i).truncated || c.valueOf(*list, i).truncated) return true;
-    return c.requestBody().truncated || c.responseBody().truncated;
+// Counts the values of a list that converted; answers whether one of its
+// names or values was cut at %00.
+bool countList(RunSummary &summary, Part part, const ConvertedEntry &c, const ListResult &list) {
+    bool cut = false;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Outcome value = c.valueOf(list, i);
+        if (value.converted) ++summary.converted[part];
+        cut = cut || value.truncated || c.nameOf(list, i).truncated;
+    }
+    return cut;
 }
 
 RunSummary summarize(const ConvertedEntry &c) {
@@ -32,15 +30,16 @@ RunSummary summarize(const ConvertedEntry &c) {
     summary.entries = 1;
     summary.withoutResponse = c.entry.hasResponse ? 0 : 1;
     summary.editsNotCarried = c.entry.editsNotCarried;
-    summary.cutEntries = anyCut(c) ? 1 : 0;
     summary.surrogateEntries = replacedLoneSurrogates(c.entry) ? 1 : 0;
     summary.addCall(c.result);
     if (c.parametersResult) summary.addCall(*c.parametersResult);
-    countList(summary, kRequestHeaders, c, c.requestHeaders);
-    countList(summary, kRequestCookies, c, c.requestCookies);
-    countList(summary, kResponseHeaders, c, c.responseHeaders);
-    countList(summary, kQueryParameters, c, c.query);
-    countList(summary, kFormParameters, c, c.form);
+    bool cut = countList(summary, kRequestHeaders, c, c.requestHeaders);
+    cut = countList(summary, kRequestCookies, c, c.requestCookies) || cut;
+    cut = countList(summary, kResponseHeaders, c, c.responseHeaders) || cut;
+    cut = countList(summary, kQueryParameters, c, c.query) || cut;
+    cut = countList(summary, kFormParameters, c, c.form) || cut;
+    cut = cut || c.requestBody().truncated || c.responseBody().truncated;
+    summary.cutEntries = cut ? 1 : 0;
     if (const Entity *out = c.output.get()) {
         if (out->requestBody.data != nullptr) ++summary.converted[kRequestBody];
         if (out->responseBody.data != nullptr) ++summary.converted[kResponseBody];
