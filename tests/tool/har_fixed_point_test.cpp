@@ -309,6 +309,21 @@ TEST(NotUtf8, InTheUrlIsGivenBackAndNeverRewrittenByAnEncode) {
     EXPECT_TRUE(contains(encoded.out, R"("url": "http://h/Z\udcfcrich?q=a")")) << encoded.out;
 }
 
+
+// A body in an encoding this host does not know is left unread, yet written
+// as text all the same: both bodies come back as recorded.
+TEST(NotUtf8, InABodyOfAnUnknownEncodingIsGivenBack) {
+    const std::string recorded =
+        R"({"log": {"version": "1.2", "creator": {"name": "t"}, "entries": [{"request": {"method": "POST", )"
+        R"("url": "http://h/", "headers": [], "postData": {"mimeType": "text/plain", "encoding": "rot13", )"
+        R"("text": "\udcff\ue000"}}, "response": {"status": 200, "headers": [], )"
+        R"("content": {"size": 0, "encoding": "text/plain", "text": "Z\udcfcrich"}}}]}})";
+    const Trip trip = roundTrip(recorded);
+    EXPECT_EQ(trip.encoded, recorded);
+    const json entry = json::parse(trip.decoded)["log"]["entries"][0];
+    EXPECT_EQ(entry["response"]["content"]["text"], "Z\xEF\xBF\xBDrich");
+    EXPECT_TRUE(contains(trip.err, "unknown encoding \"rot13\"")) << trip.err;
+}
 TEST(DeclaredCharset, AnEditIsEncodedInIt) {
     const Edited edited = editAndEncode(latin1Form("application/x-www-form-urlencoded; charset=ISO-8859-1"),
                                         [](json &entry) { entry["request"]["postData"]["params"][0]["value"] = "très noir"; });

@@ -186,7 +186,7 @@ void readRequest(const Node &request, HarEntry &entry) {
 
     std::optional<Node> postData = request.optionalMember("postData");
     if (!postData) return;
-    std::optional<std::string> text = readEncodedText(*postData, entry, entry.requestBodyEncoding);
+    std::optional<std::string> text = readEncodedText(*postData, entry, entry.requestBodyEncoding, &entry.unreadRequestText);
     const bool requestBodyGiven = text.has_value();
     if (text) exchange.requestBody = std::move(*text);
     const std::string mimeType = optionalText(*postData, "mimeType").value_or("");
@@ -349,8 +349,10 @@ void readOwnMarks(const Node &top, HarEntry &entry) {
 std::string *valueAt(HarEntry &entry, std::string_view pointer) {
     Exchange &exchange = entry.exchange;
     if (pointer == kUrlPath) return &entry.url;
-    if (pointer == kRequestBodyPath) return &exchange.requestBody;
-    if (pointer == kResponseBodyPath) return &exchange.responseBody;
+    if (pointer == kRequestBodyPath)
+        return entry.unreadRequestText ? &*entry.unreadRequestText : &exchange.requestBody;
+    if (pointer == kResponseBodyPath)
+        return entry.unreadResponseText ? &*entry.unreadResponseText : &exchange.responseBody;
     const std::pair<const char *, std::vector<NamedBytes> *> lists[] = {
         {kRequestHeadersPath, &exchange.requestHeaders}, {kRequestCookiesPath, &exchange.requestCookies},
         {kResponseHeadersPath, &exchange.responseHeaders}, {kQueryPath, &entry.queryParameters},

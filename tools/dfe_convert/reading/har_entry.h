@@ -54,7 +54,8 @@ struct HarEntry {
 
     std::string contentEncoding;     // as recorded: "" or "base64"
     std::string requestBodyEncoding;  // postData's, the same way
-    std::optional<std::string> unreadResponseText;  // in an encoding this host does not know
+    // Bodies in an encoding this host does not know, as recorded.
+    std::optional<std::string> unreadRequestText, unreadResponseText;
     std::vector<std::string> warnings;
 
     // An entry this host wrote before: only these paths are converted.
