@@ -153,6 +153,12 @@ int32_t escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_
 int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
                      size_t chunk) {
     const size_t n = input->length;
+    if (n <= chunk) {
+        // Most fields: one piece, whose length was counted; no loop to walk.
+        const int32_t result = escapeChunk(input->data, n, length, out, kind);
+        out[length] = 0;
+        return result;
+    }
     size_t written = 0;
     for (size_t from = 0; from < n; from += chunk) {
         const size_t piece = std::min(chunk, n - from);
@@ -248,8 +254,11 @@ bool countEncoding(const Buffer *input, size_t *length) {
     return *length <= std::numeric_limits<uint32_t>::max();
 }
 
-int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, FieldMemory &memory,
-                     size_t chunk) {
+// Flattened: -O2, the package's level, would leave the check and the
+// unescape of a short field as calls of their own, which cost it more than
+// their work.
+__attribute__((flatten)) int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind,
+                                              FieldMemory &memory, size_t chunk) {
     output->data = nullptr;
     output->length = 0;
     if (isEmpty(input)) return DFE_FAULT_EMPTY_ENTITY_FIELD;
@@ -261,8 +270,8 @@ int32_t decodeBuffer(const Buffer *input, Buffer *output, int32_t kind, FieldMem
     });
 }
 
-int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind, FieldMemory &memory,
-                     size_t chunk) {
+__attribute__((flatten)) int32_t encodeBuffer(const Buffer *input, Buffer *output, int32_t kind,
+                                              FieldMemory &memory, size_t chunk) {
     if (isEmpty(input)) {
         output->data = nullptr;
         output->length = 0;
