@@ -61,11 +61,20 @@ inline bool allStay(const uint8_t *p, size_t n) {
     return staysMask(v) == 0xFFFF;
 }
 
+// The set bits of a 16-bit mask. Without -mpopcnt, which the x86-64
+// baseline lacks, __builtin_popcount is a call into libgcc through the PLT.
+inline unsigned bitsIn16(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
 // The bytes of p[0, n), 8 <= n < 16, that do not stay; the lanes the two
 // loads share are counted once.
 inline size_t escapedIn(const uint8_t *p, size_t n) {
     const unsigned counted = (0xFF00u << (16 - n) & 0xFF00u) | 0xFFu;
-    return static_cast<size_t>(__builtin_popcount(~staysMask(overlapping(p, n)) & counted));
+    return bitsIn16(~staysMask(overlapping(p, n)) & counted);
 }
 
 // Copies from[0, n), n <= 16.

@@ -123,8 +123,10 @@ std::string restoreUnreserved(std::string_view escaped) {
 }
 
 // Copies what an escaper that also escapes "-._~" gave, brought back to the
-// one rule, into out when it has `length` bytes then.
-int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+// one rule, into out when it has `length` bytes then. Cold: libcurl leaves
+// "-._~" alone, so only another escaper takes this way.
+__attribute__((noinline, cold)) int32_t copyRestored(const char *escaped, size_t length,
+                                                     uint8_t *out, int32_t kind) {
     const std::string text = restoreUnreserved(escaped);
     if (text.size() != length) return DFE_FAULT_ENGINE_FAILED;
     std::memcpy(out, text.data(), length);
@@ -133,15 +135,19 @@ int32_t copyRestored(const char *escaped, size_t length, uint8_t *out, int32_t k
 
 // Copies the escaper's text into out when it has the counted `length`, which
 // is that of an escaper leaving "-._~" alone.
-int32_t copyEscaped(const char *escaped, size_t length, uint8_t *out, int32_t kind) {
+__attribute__((always_inline)) inline int32_t copyEscaped(const char *escaped, size_t length,
+                                                          uint8_t *out, int32_t kind) {
     if (strnlen(escaped, length + 1) != length) return copyRestored(escaped, length, out, kind);
     copyBytes(out, escaped, length);
     return kind;
 }
 
 // Escapes bytes[0, length) into out, which has exactly `expected` bytes left.
-int32_t escapeChunk(const uint8_t *bytes, size_t length, size_t expected, uint8_t *out,
-                    int32_t kind) {
+// Always inline, as is the copy after it: flattening alone leaves both calls
+// in the encoder, and a short field pays more for them than for their work.
+__attribute__((always_inline)) inline int32_t escapeChunk(const uint8_t *bytes, size_t length,
+                                                          size_t expected, uint8_t *out,
+                                                          int32_t kind) {
     CurlString escaped(curl_easy_escape(nullptr, reinterpret_cast<const char *>(bytes),
                                         static_cast<int>(length)));
     if (escaped.text == nullptr) return DFE_FAULT_ENGINE_FAILED;
@@ -249,7 +255,7 @@ int32_t fillOutput(size_t length, Buffer *output, int32_t kind, FieldMemory &mem
 
 }  // namespace
 
-bool countEncoding(const Buffer *input, size_t *length) {
+__attribute__((flatten)) bool countEncoding(const Buffer *input, size_t *length) {
     *length = encodedLength(input->data, input->length);
     return *length <= std::numeric_limits<uint32_t>::max();
 }
