@@ -28,7 +28,8 @@ bench="$demo libbenchmark-dev libboost-url1.81-dev python3-matplotlib jq hyperfi
 test="$package libgtest-dev libgmock-dev libbenchmark-dev valgrind
 node-har-validator nodejs jq python3 man-db groff-base mandoc file
 lintian piuparts autopkgtest debootstrap curl chromium mitmproxy
-python3-cffi python3-pytest python3-hypothesis python3-mypy python3-dask python3-distributed"
+python3-cffi python3-pytest python3-hypothesis python3-mypy python3-dask python3-distributed
+python3-cram"
 # npm comes with some builds of nodejs, and as a package of its own with Debian's.
 command -v npm >/dev/null 2>&1 || test="$test npm"
 fuzz="clang-14 libclang-rt-14-dev llvm-14"
