@@ -7,9 +7,9 @@ program=$1 document=$2 page=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# --help: the option lines of its "Options:" part ("  -o, --output FILE").
-"$program" --help |
-  sed -n '/^Options:/,/^$/p' | grep -E '^  -' | sed 's/   .*//' |
+# --help: its option lines, the only ones that start with a dash after two
+# blanks ("  -o, --output FILE    write ...").
+"$program" --help | grep -E '^  -' | sed 's/   .*//' |
   grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/help"
 # The document: the first cell of each row of its options table.
 sed -n '/^## Options/,/^## /p' "$document" | grep -E '^\| `-' | cut -d'|' -f2 |
@@ -26,8 +26,8 @@ compare() {
 [ -s "$work/help" ] || { echo "no options found in --help"; exit 1; }
 compare document "$document"
 if [ -n "$page" ]; then
-  # The page's OPTIONS section: each tag line after .TP starts with the option.
-  sed -n '/^\.SH OPTIONS/,/^\.SH [^O]/p' "$page" | sed -n '/^\.TP/{n;p;}' |
+  # help2man makes each option line a tag: the line after .TP starts with it.
+  sed -n '/^\.TP/{n;p;}' "$page" |
     sed 's/\\-/-/g; s/\\f[BRI]//g; s/\\[,\/]//g' | grep -oE '^(--?[a-z][a-z-]*(, )?)+' |
     grep -oE -- '--?[a-z][a-z-]*' | sort -u >"$work/page"
   compare page "$page"
