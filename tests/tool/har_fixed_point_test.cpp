@@ -105,6 +105,9 @@ TEST(FixedPoint, WhatDecodingAddsToTheLogGoesAgain) {
         "\xEF\xBB\xBF{\n  \"log\": {\n    \"entries\": [\n      " + entry + "\n    ],\n    \"version\": \"1.2\"\n  }\n}\n",
         R"({ "log" : { "creator": {"name":"x","version":"1"}, "entries" : [ )" + entry + " , " + entry + " ] } }  \n",
         "\xEF\xBB\xBF{\"log\": {\"version\": \"1.2\", \"creator\": {\"name\": \"x\"}, \"entries\": []}}",
+        // Blanks before a comma stay with the member before it.
+        R"({"log": {"version": "1.2", "_note": 1 ,"entries": [)" + entry + "]}}",
+        R"({"log": {"_note": 1	 ,	"entries": [)" + entry + "]}}",
     };
     for (const std::string &file : files) {
         const Trip trip = roundTrip(file);

@@ -264,4 +264,21 @@ TEST(HttpInput, MalformedMessagesAreOneLineNamingTheFileAndLine) {
     EXPECT_EQ(refused.err, "dfe-convert: --format http writes http input only\n");
 }
 
+// A mark this host did not write is refused on encoding, by the formats
+// that follow it (a HAR is made of the message as it stands), in a line that
+// names the file.
+TEST(HttpInput, AForeignMarkIsRefusedNamingTheFile) {
+    Runs runs;
+    const std::string path =
+        runs.write("marked.http", lines({"GET /s?q=a%20b HTTP/1.1", "Host: h", "Urlencoding-Dfe: J%C3%BCrgen", ""}));
+    for (const char *format : {"http", "jsonl", "report"}) {
+        const ProcessResult run = convert({"--encode", "--format", format}, path);
+        EXPECT_EQ(run.exitStatus, 2) << format;
+        EXPECT_EQ(run.err, "dfe-convert: " + path +
+                               ": Urlencoding-Dfe: the Urlencoding-Dfe header is not one this program wrote; "
+                               "remove it to encode every value\n")
+            << format;
+    }
+}
+
 }  // namespace

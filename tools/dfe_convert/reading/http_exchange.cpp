@@ -136,7 +136,7 @@ HarEntry httpEntryOf(const HttpExchange &http, const EntryPlace &place, bool fol
         exchange.responseBody = response->body;
         exchange.responseHeadersBlock = headerBlockOf(text, *response, std::nullopt);
     }
-    if (followMarks && http.markLine) followHttpMark(http, text, entry);
+    if (followMarks && http.markLine) followHttpMark(http, text, *place.sourceName, entry);
     return entry;
 }
 

@@ -322,9 +322,9 @@ bool converts(const RecordedStyle &style, std::string_view now) {
 
 }  // namespace
 
-void followHttpMark(const HttpExchange &http, std::string_view text, HarEntry &entry) {
+void followHttpMark(const HttpExchange &http, std::string_view text, const std::string &name, HarEntry &entry) {
     const HttpHeaderLine &line = http.message.request.headers[*http.markLine];
-    const HttpMark mark = readHttpMark(line.value.of(text), kHttpMarkHeader);
+    const HttpMark mark = readHttpMark(line.value.of(text), name + ": " + kHttpMarkHeader);
     entry.selective = true;
     for (const HttpList &list : listsOf(http)) {
         const std::vector<const MarkedElement *> aligned = alignedMarks(mark, list, text);

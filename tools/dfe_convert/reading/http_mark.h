@@ -77,7 +77,7 @@ std::string httpMarkText(const HttpMark &mark);
 std::vector<const MarkedElement *> alignedMarks(const HttpMark &mark, const HttpList &list, std::string_view text);
 
 // Sets what an encoding run converts of a message this host decoded.
-void followHttpMark(const HttpExchange &exchange, std::string_view text, HarEntry &entry);
+void followHttpMark(const HttpExchange &exchange, std::string_view text, const std::string &name, HarEntry &entry);
 
 }  // namespace dfe_convert
 

@@ -120,15 +120,13 @@ void HarDocument::copyTo(std::size_t offset) {
 }
 
 // With the comma before it, or, when it is the first of its object, the
-// comma after it, so that every other member keeps its own layout.
+// comma after it, so that every other member keeps its own layout: blanks
+// before that comma belong to the member before, and stay.
 void HarDocument::dropMember(const InputPiece &piece) {
     std::size_t before = piece.keyOffset;
     while (before > copied_ && isJsonBlank(text_[before - 1])) --before;
     const bool first = text_[before - 1] != ',';
-    if (!first) {
-        --before;
-        while (before > copied_ && isJsonBlank(text_[before - 1])) --before;
-    }
+    if (!first) --before;
     const bool commaPending = skipComma_;
     copyTo(before);
     copied_ = piece.offset + piece.value.size();

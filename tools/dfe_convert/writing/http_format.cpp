@@ -130,7 +130,8 @@ public:
     MessageWriter(const ConvertedEntry &c, const EntryText &t)
         : c_(c), t_(t), http_(readHttpExchange(t.json, *t.place.sourceName)), text_(http_.text) {
         if (!c_.decoding && http_.markLine)
-            mark_ = readHttpMark(http_.message.request.headers[*http_.markLine].value.of(text_), kHttpMarkHeader);
+            mark_ = readHttpMark(http_.message.request.headers[*http_.markLine].value.of(text_),
+                                 *t.place.sourceName + ": " + kHttpMarkHeader);
     }
 
     void write(std::string &out);
