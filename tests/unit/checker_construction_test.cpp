@@ -25,6 +25,7 @@ namespace {
 
 std::atomic<int> escapesUntilFailure{-1};  // -1: never fail
 std::atomic<bool> sevenEscaped{false};  // an escaper off the rule: '7' as "%25"
+std::atomic<bool> sevenDropped{false};  // an escaper off the rule: '7' as nothing at all
 std::atomic<bool> slashAsLetter{false};  // '/' escaped as "%41", a letter's escape
 std::atomic<bool> marksEscaped{false};  // "-._~" escaped too, as some libcurl versions do
 
@@ -42,6 +43,7 @@ extern "C" char *curl_easy_escape(CURL *handle, const char *text, int length) {
     int left = escapesUntilFailure.load();
     if (left >= 0 && escapesUntilFailure.fetch_sub(1) == 0) return nullptr;
     if (sevenEscaped && length == 1 && text[0] == '7') return realEscape()(handle, "%", 1);
+    if (sevenDropped && length == 1 && text[0] == '7') return strdup("");
     if (slashAsLetter && length == 1 && text[0] == '/') return strdup("%41");
     char *escaped = realEscape()(handle, text, length);
     if (!marksEscaped || escaped == nullptr) return escaped;
@@ -157,17 +159,20 @@ TEST(EscaperVariants, MarksEscapedByTheEscaperAreRestored) {
     marksEscaped = false;
 }
 
-// An escaper whose text is not what the rule counts: the field fails with
-// 16 and its output is left as it was.
+// An escaper whose text is not what the rule counts, longer or shorter:
+// the field fails with 16 and its output is left as it was; nothing past
+// the escaper's text is read.
 TEST(EscaperVariants, AnEscapeOfAnotherLengthIsAnEngineFailure) {
     dfe::UrlEncodingFormatChecker::getInstance();
-    sevenEscaped = true;
-    uint8_t held = 0;
-    Buffer in = bufferOf("7"), out{&held, 1};
-    dfe::OwnBlocks memory;
-    EXPECT_EQ(dfe::encodeBuffer(&in, &out, DFE_KIND_BUFFER, memory), DFE_FAULT_ENGINE_FAILED);
-    EXPECT_EQ(out.data, &held);
-    sevenEscaped = false;
+    for (std::atomic<bool> *escaper : {&sevenEscaped, &sevenDropped}) {
+        *escaper = true;
+        uint8_t held = 0;
+        Buffer in = bufferOf("7"), out{&held, 1};
+        dfe::OwnBlocks memory;
+        EXPECT_EQ(dfe::encodeBuffer(&in, &out, DFE_KIND_BUFFER, memory), DFE_FAULT_ENGINE_FAILED);
+        EXPECT_EQ(out.data, &held);
+        *escaper = false;
+    }
 }
 
 }  // namespace
