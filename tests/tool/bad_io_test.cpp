@@ -429,13 +429,57 @@ TEST(PluginChecks, ANameWithoutASlashIsAFileInTheWorkingFolder) {
     EXPECT_EQ(decoded.out, "a b");
 }
 
-TEST(PluginChecks, ANameWithoutASlashIsNeverSearchedForInTheLibraryPath) {
+// A name without a slash: the file of the working folder when there is one,
+// else the dynamic loader's search, which LD_LIBRARY_PATH leads to the build's
+// plug-in by its soname.
+struct PluginName {
+    const char *name;
+    std::string plugin;     // what --plugin names
+    std::string fileHere;   // copied into the working folder under that name; empty: none
+    bool searchBuildTree;   // LD_LIBRARY_PATH holds the plug-in's folder
+    std::string out;        // of 'a%20b' when it loads
+    std::string errStart;   // when it does not
+};
+
+void PrintTo(const PluginName &c, std::ostream *os) { *os << c.name; }
+
+class PluginByName : public testing::TestWithParam<PluginName> {};
+
+TEST_P(PluginByName, IsTheFileHereElseTheLoadersSearch) {
+    const PluginName &c = GetParam();
     TempDir dir;
-    // libc.so.6 loads from the library path, but there is no such file here.
-    const ProcessResult run = runHostRedirected({"--plugin", "libc.so.6", "raw"}, "< /dev/null",
-                                                "cd " + quoted(dir.path()) + " && ");
-    expectOneLineStartingWith(run, "dfe-convert: cannot load the plug-in: ");
+    if (!c.fileHere.empty()) fs::copy_file(c.fileHere, dir.file(c.plugin));
+    std::string before = "cd " + quoted(dir.path()) + " && ";
+    if (c.searchBuildTree)
+        before += "LD_LIBRARY_PATH=" + quoted(fs::path(kPlugin).parent_path().string()) + " && export LD_LIBRARY_PATH && ";
+    const ProcessResult run = runProcess(
+        {"/bin/sh", "-c", before + "exec " + quoted(kProgram) + " --plugin " + quoted(c.plugin) + " raw"}, "a%20b");
+    if (c.errStart.empty()) {
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(run.out, c.out);
+    } else {
+        expectOneLineStartingWith(run, c.errStart);
+    }
 }
+
+const std::string kSoname = DFE_PLUGIN_SONAME;
+const std::string kNotAPlugin = DFE_NOT_A_PLUGIN;
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, PluginByName,
+    testing::Values(
+        PluginName{"soname_by_the_loaders_search", kSoname, "", true, "a b", ""},
+        PluginName{"file_here_before_the_loaders_search", kSoname, kNotAPlugin, true, "",
+                   "dfe-convert: ./" + kSoname + ": not the plug-in: it has no entry point 'perProcessInit'"},
+        // The loader finds the C library, already loaded, which is no plug-in.
+        PluginName{"library_the_loader_has", "libc.so.6", "", false, "",
+                   "dfe-convert: libc.so.6: not the plug-in: it has no entry point 'perProcessInit'"},
+        PluginName{"neither_here_nor_found", kSoname, "", false, "",
+                   "dfe-convert: cannot load the plug-in: no ./" + kSoname + " here; by the loader's search: " +
+                       kSoname + ": "},
+        PluginName{"a_slash_is_a_path_only", "./" + kSoname, "", true, "",
+                   "dfe-convert: cannot load the plug-in: ./" + kSoname + ": "}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // --- Refused usage ---
 

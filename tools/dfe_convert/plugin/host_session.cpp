@@ -5,9 +5,10 @@
 namespace dfe_convert {
 
 HostSession::HostSession(const HostSettings &settings)
-    : loaded_(std::make_unique<Plugin>(settings.pluginPath.empty()
-                                           ? defaultPluginPath()
-                                           : pluginFilePath(settings.pluginPath))),
+    : loaded_(settings.pluginPath.empty()
+                  ? std::make_unique<Plugin>(defaultPluginPath())
+                  : std::make_unique<Plugin>(pluginFilePath(settings.pluginPath),
+                                             pluginLoadTried(settings.pluginPath))),
       entryPoints_(*loaded_),
       reporter_(settings.reportPolicy),
       direction_(settings.direction) {

@@ -9,9 +9,9 @@
 
 namespace dfe_convert {
 
-Plugin::Plugin(const std::string &path)
+Plugin::Plugin(const std::string &path, const std::string &tried)
     : path_(path), handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    if (handle_ == nullptr) throw InputError(std::string("cannot load the plug-in: ") + dlerror());
+    if (handle_ == nullptr) throw InputError("cannot load the plug-in: " + tried + dlerror());
     find(perProcessInit, "perProcessInit");
     find(setLoggerCallback, "setLoggerCallback");
     find(setConfigurationDir, "setConfigurationDir");
@@ -44,7 +44,14 @@ std::string programDirectory() {
 }  // namespace
 
 std::string pluginFilePath(const std::string &name) {
-    return name.find('/') != std::string::npos ? name : "./" + name;
+    if (name.find('/') != std::string::npos) return name;
+    const std::string here = "./" + name;
+    return access(here.c_str(), F_OK) == 0 ? here : name;
+}
+
+std::string pluginLoadTried(const std::string &name) {
+    if (name.find('/') != std::string::npos || pluginFilePath(name) != name) return std::string();
+    return "no ./" + name + " here; by the loader's search: ";
 }
 
 std::string defaultPluginPath() {

@@ -29,8 +29,9 @@ struct EntryPoints {
 class Plugin : public EntryPoints {
 public:
     // Throws InputError naming the library when it does not load or lacks an
-    // entry point this host calls.
-    explicit Plugin(const std::string &path);
+    // entry point this host calls. `tried` goes before the loader's words for
+    // why it did not load.
+    explicit Plugin(const std::string &path, const std::string &tried = std::string());
     ~Plugin();
     Plugin(const Plugin &) = delete;
     Plugin &operator=(const Plugin &) = delete;
@@ -63,10 +64,13 @@ private:
 // of the build tree the program was built in.
 std::string defaultPluginPath();
 
-// The path dlopen is given for the file the user named: a name without a
-// slash is a file of the current directory, never a library to look for on
-// the search path.
+// What dlopen is given for the plug-in the user named: a name with a slash is
+// a path; one without is the file of the current directory when there is
+// one, else a name for the loader to search its library path for.
 std::string pluginFilePath(const std::string &name);
+
+// What a failed load says was tried for `name`, before the loader's own words.
+std::string pluginLoadTried(const std::string &name);
 
 }  // namespace dfe_convert
 
