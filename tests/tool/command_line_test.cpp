@@ -157,6 +157,65 @@ TEST(OutputThroughALink, ReplacesTheFileItNamesAndKeepsTheLink) {
     EXPECT_EQ(sortedNames(dir), (std::vector<std::string>{"link.txt", "real"}));
 }
 
+// A link to nothing yet: the file it names is made, and the link stays.
+struct DanglingLink {
+    const char *name;
+    std::string target;  // what the link holds; "DIR/" stands for the scratch folder
+    bool chained;        // real/second is a link to real/new.txt
+};
+
+void PrintTo(const DanglingLink &c, std::ostream *os) { *os << c.name; }
+
+class OutputThroughADanglingLink : public testing::TestWithParam<DanglingLink> {};
+
+TEST_P(OutputThroughADanglingLink, MakesTheFileItNamesAndKeepsTheLink) {
+    TempDir dir;
+    fs::create_directory(dir.file("real"));
+    std::string target = GetParam().target;
+    if (target.rfind("DIR/", 0) == 0) target = dir.path() + target.substr(3);
+    fs::create_symlink(target, dir.file("link.txt"));
+    if (GetParam().chained) fs::create_symlink("new.txt", dir.file("real/second"));
+    std::vector<std::string> expectedInReal = {"new.txt"};
+    if (GetParam().chained) expectedInReal.push_back("second");
+    for (const std::vector<std::string> &mode :
+         {std::vector<std::string>{"raw"}, std::vector<std::string>{"--format", "har", "har", kRecording}}) {
+        fs::remove(dir.file("real/new.txt"));
+        std::vector<std::string> arguments = {"-o", dir.file("link.txt")};
+        arguments.insert(arguments.end(), mode.begin(), mode.end());
+        const ProcessResult run = runHost(arguments, "a+b");
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+        EXPECT_EQ(readFile(dir.file("real/new.txt")), mode.size() == 1 ? "a b" : runHost(mode).out);
+        EXPECT_EQ(sortedNames(dir), (std::vector<std::string>{"link.txt", "real"}));
+        std::vector<std::string> inReal;
+        for (const auto &entry : fs::directory_iterator(dir.file("real"))) inReal.push_back(entry.path().filename());
+        std::sort(inReal.begin(), inReal.end());
+        EXPECT_EQ(inReal, expectedInReal) << "no temporary file is left";
+        if (GetParam().chained) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("real/second")));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, OutputThroughADanglingLink,
+    testing::Values(DanglingLink{"absolute", "DIR/real/new.txt", false},
+                    DanglingLink{"relative_to_the_link", "real/new.txt", false},
+                    DanglingLink{"through_a_second_link", "real/second", true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(OutputThroughADanglingLink, WhoseFileCannotBeMadeIsOneLineNamingBoth) {
+    TempDir dir;
+    fs::create_symlink("missing/new.txt", dir.file("link.txt"));
+    const ProcessResult run = runHost({"-o", dir.file("link.txt"), "raw"}, "a+b");
+    EXPECT_EQ(run.exitStatus, 2);
+    EXPECT_EQ(run.err, "dfe-convert: " + dir.file("link.txt") + " (a link to " + dir.path() +
+                           "/missing/new.txt): No such file or directory\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(fs::is_symlink(dir.file("link.txt")));
+    EXPECT_EQ(sortedNames(dir), (std::vector<std::string>{"link.txt"}));
+}
+
 // --- -o on another file system than the working folder ---
 
 TEST(OutputOnAnotherFileSystem, GoesThroughATemporaryFileBesideTheTarget) {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -27,6 +27,23 @@ std::string temporaryPattern(const std::string &path) {
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + "." + name + ".XXXXXX";
+}
+
+// The file `path` names at the end of its links, whether it exists or not.
+std::string linkTarget(const std::string &path) {
+    constexpr int kMostLinks = 40;  // as the kernel follows
+    std::string target = path;
+    for (int links = 0; links < kMostLinks; ++links) {
+        char next[PATH_MAX];
+        const ssize_t length = readlink(target.c_str(), next, sizeof next);
+        // Not a link, or nothing there: the file to write.
+        if (length < 0 || static_cast<std::size_t>(length) == sizeof next) return target;
+        const std::string named(next, static_cast<std::size_t>(length));
+        const std::size_t slash = target.rfind('/');
+        target = named[0] == '/' || slash == std::string::npos ? named : target.substr(0, slash + 1) + named;
+    }
+    errno = ELOOP;
+    throwOutputError(path);
 }
 
 }  // namespace
@@ -60,13 +77,9 @@ Output::Output(const std::string &path) : path_(path), name_(path.empty() ? "std
         ownsDescriptor_ = true;
         return;
     }
-    // Through a link, the file it names is replaced, not the link.
-    if (exists) {
-        char *real = realpath(path.c_str(), nullptr);
-        if (real == nullptr) throwOutputError(name_);
-        path_ = real;
-        std::free(real);
-    }
+    // Through a link, the file it names is replaced or made, not the link.
+    path_ = linkTarget(path);
+    if (path_ != path) name_ = path + " (a link to " + path_ + ")";
     temporaryPath_ = temporaryPattern(path_);
     descriptor_ = mkostemp(temporaryPath_.data(), O_CLOEXEC);
     if (descriptor_ < 0) throwOutputError(name_);
