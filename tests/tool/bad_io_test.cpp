@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedUsage{"empty_plugin", {"--plugin", "", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
         RefusedUsage{"empty_plugin_attached", {"--plugin=", "raw"}, "dfe-convert: option '--plugin' needs a file name"},
         RefusedUsage{"field_in_har_mode", {"--field", "requestBody", "har", "-"}, "dfe-convert: --field is for raw mode only"},
-        RefusedUsage{"format_in_raw_mode", {"--format", "har", "raw"}, "dfe-convert: --format is for har mode only"},
+        RefusedUsage{"format_in_raw_mode", {"--format", "har", "raw"}, "dfe-convert: --format is for har and http modes only"},
         RefusedUsage{"exact_in_har_mode", {"--exact", "har", "-"}, "dfe-convert: --exact is for raw mode only"},
         RefusedUsage{"exact_with_a_value", {"--exact=1", "raw"}, "dfe-convert: option '--exact' takes no value"}),
     [](const auto &info) { return std::string(info.param.name); });

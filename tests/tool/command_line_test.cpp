@@ -377,10 +377,12 @@ TEST(StrictFailure, PlainStrictFailsOnAnEngineFailure) {
     // Without --strict it ran, and said so.
     EXPECT_EQ(runWithFailingEngine({"har", path}).exitStatus, 0);
     // Several faults counted: all of them named.
-    const ProcessResult named = runWithFailingEngine({"--strict=16,128", "har", path});
+    const ProcessResult named = runWithFailingEngine({"--strict=1,16", "har", path});
     EXPECT_EQ(named.exitStatus, 1);
-    EXPECT_EQ(named.err, "dfe-convert: --strict: entry 0 (http://h.example/?b%20c) carried faults 16 "
-                         "(DFE conversion engine failed), 128 (DFE empty entity field)\n");
+    EXPECT_EQ(named.err, "dfe-convert: --strict: entry 0 (http://h.example/?b%20c) carried faults 1 "
+                         "(DFE conversion failed), 16 (DFE conversion engine failed)\n");
+    // A list replaces the default set: without 16 the engine failure is not counted.
+    EXPECT_EQ(runWithFailingEngine({"--strict=256", "har", path}).exitStatus, 0);
     // Raw mode: the field did not convert.
     const ProcessResult raw = runWithFailingEngine({"raw"});
     EXPECT_EQ(raw.exitStatus, 0) << "an empty field converts to nothing: " << raw.err;

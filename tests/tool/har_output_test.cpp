@@ -204,9 +204,21 @@ INSTANTIATE_TEST_SUITE_P(
                     StrictCase{"default_crafted", {"--strict"}, "crafted-unknown-encoding.har", 0},
                     StrictCase{"explicit_default_set", {"--strict=4,8,16,32"}, "chromium-visit.har", 0},
                     StrictCase{"format_fault_counts", {"--strict=256"}, "chromium-visit.har", 1},
-                    StrictCase{"in_a_list", {"--strict=4,256"}, "mitmproxy-visit.har", 1},
-                    StrictCase{"empty_field_counts_when_named", {"--strict=128"}, "chromium-visit.har", 1}),
+                    StrictCase{"in_a_list", {"--strict=4,256"}, "mitmproxy-visit.har", 1}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The empty field is on nearly every entry, and the plug-in never returns
+// 2, 64 or 512: a run cannot be asked to fail on them.
+TEST(StrictUsage, AFaultNoRunCanFailOnIsRefused) {
+    for (const char *option : {"--strict=128", "--strict=256,128", "--strict=2", "--strict=64", "--strict=512"}) {
+        const ProcessResult run = runHost({option, "har", kRecording});
+        EXPECT_EQ(run.exitStatus, 2) << option;
+        EXPECT_EQ(run.err.rfind("dfe-convert: --strict: ", 0), 0u) << option << run.err;
+        EXPECT_TRUE(contains(run.err, " cannot fail a run: ")) << option << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << option << run.err;
+        EXPECT_EQ(run.out, "") << option;
+    }
+}
 
 TEST(StrictUsage, AFaultNumberThatIsNotOneBitIsRefused) {
     for (const char *option : {"--strict=3", "--strict=abc", "--strict=", "--strict=4,,8", "--strict=1024"}) {

@@ -246,13 +246,13 @@ TEST(ToolRaw, StrictCountsTheNamedFaults) {
     } cases[] = {
         {{"--strict", "raw"}, "a+b", 0},
         {{"--strict=256", "raw"}, "a b", 1},
-        {{"--strict=128", "raw"}, "a+b", 1},
+        {{"--strict=4,256", "raw"}, "a b", 1},
         {{"--strict=256", "--encode", "raw"}, "a b", 0},
         {{"--strict", "--encode", "raw"}, "", 0},
-        {{"--strict=128", "--encode", "raw"}, "", 1},
-        // The lowest and the highest fault number are both numbers it takes.
-        {{"--strict=1,512", "raw"}, "a+b", 0},
-        {{"--strict=512,128", "raw"}, "a+b", 1},
+        // An empty field is not a fault it can be asked to count.
+        {{"--strict=128", "--encode", "raw"}, "", 2},
+        // The lowest and the highest fault number it counts.
+        {{"--strict=1,256", "raw"}, "a+b", 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(runHost(c.arguments, c.input).exitStatus, c.expectedExit) << c.input;
@@ -356,6 +356,15 @@ TEST(ToolErrors, BadUsageGivesOneLineAndExitTwo) {
         {{"raw", "--strict=1024"}, "--strict: '1024' is not a fault number (1, 2, 4, ... 512)"},
         {{"raw", "--strict=0"}, "--strict: '0' is not a fault number (1, 2, 4, ... 512)"},
         {{"raw", "--strict=4,6"}, "--strict: '6' is not a fault number (1, 2, 4, ... 512)"},
+        {{"raw", "--strict=128"},
+         "--strict: 128 cannot fail a run: it is an empty field, on nearly every call (1, 4, 8, 16, 32 or 256)"},
+        {{"raw", "--strict=4,128"},
+         "--strict: 128 cannot fail a run: it is an empty field, on nearly every call (1, 4, 8, 16, 32 or 256)"},
+        {{"raw", "--strict=2"}, "--strict: 2 cannot fail a run: the plug-in never returns it (1, 4, 8, 16, 32 or 256)"},
+        {{"raw", "--strict=64"},
+         "--strict: 64 cannot fail a run: the plug-in never returns it (1, 4, 8, 16, 32 or 256)"},
+        {{"raw", "--strict=512"},
+         "--strict: 512 cannot fail a run: the plug-in never returns it (1, 4, 8, 16, 32 or 256)"},
         {{"raw", "--verbose=yes"}, "option '--verbose' takes no value"},
         {{"har"}, "har mode needs a FILE (see --help)"},
         {{"raw", "a", "b"}, "too many arguments: 'b' (see --help)"},

@@ -532,7 +532,7 @@ TEST(HtmlPage, ManyEntriesComeInChunks) {
 TEST(HtmlPage, IsAFormatOfHarModeOnly) {
     const ProcessResult raw = runHost({"--format", "html", "raw"}, "a");
     EXPECT_EQ(raw.exitStatus, 2);
-    EXPECT_TRUE(contains(raw.err, "--format is for har mode only")) << raw.err;
+    EXPECT_TRUE(contains(raw.err, "--format is for har and http modes only")) << raw.err;
     const ProcessResult unknown = runHost({"--format", "htm", "har", fixture(kHostile)});
     EXPECT_EQ(unknown.exitStatus, 2);
     EXPECT_TRUE(contains(unknown.err, "(report, har, jsonl, html or http)")) << unknown.err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "basics/errors.h"
@@ -18,68 +19,105 @@ const char kHelpTemplate[] =
     "HTTP traffic with it.\n"
     "\n"
     "Modes:\n"
-    "  raw [FILE]   convert the bytes of FILE (default: stdin, also '-') as one\n"
-    "               field; the converted bytes go to stdout unchanged, the call\n"
-    "               result to stderr by name\n"
+    "  raw [FILE]    convert the bytes of FILE (default: stdin) as one field;\n"
+    "                the converted bytes go to stdout unchanged, the call\n"
+    "                result to stderr by name\n"
     "@MODES@"
-    "               FILE may be '-' (stdin) or a directory (the files in it\n"
-    "               named as the mode reads them); in each entry every\n"
-    "               header, cookie and body, and every query and form\n"
-    "               parameter one by one\n"
+    "\n"
+    "In every mode a FILE of '-' is stdin. In har and http modes a FILE may be\n"
+    "a directory (the files in it named as the mode reads them); in each entry\n"
+    "every header, cookie and body, and every query and form parameter is\n"
+    "converted one by one.\n"
+    "\n"
+    "Each option says its default and the modes that read it; an option given\n"
+    "in a mode that does not read it is bad usage.\n"
     "\n"
     "Options:\n"
-    "  --decode             decode from URL encoding with convertTo (default)\n"
+    "  --decode             decode from URL encoding with convertTo\n"
+    "                       (the default; all modes)\n"
     "  --encode             encode into URL encoding with convertFrom\n"
-    "  --format FORMAT      har and http modes: what is written, one of:\n"
+    "                       (default: --decode; all modes)\n"
+    "  --format FORMAT      what is written (default: report; har and http\n"
+    "                       modes), one of:\n"
     "@FORMATS@"
-    "  -o, --output FILE    write to FILE instead of stdout; it appears only\n"
-    "                       when the run succeeds; a directory: one file per\n"
-    "                       input there (needed by har and html for several)\n"
+    "  -o, --output FILE    write to FILE (default: stdout; all modes); it\n"
+    "                       appears only when the run succeeds; through a link,\n"
+    "                       the file the link names is written; a directory:\n"
+    "                       one file per input there (needed by har and html\n"
+    "                       for several)\n"
     "  -r, --recursive      read the subdirectories of a directory too\n"
+    "                       (default: off; har and http modes)\n"
     "  --entries LIST       convert only the entries of these indexes, as the\n"
-    "                       report numbers them from 0 (3,5-9)\n"
+    "                       report numbers them from 0 (3,5-9) (default: every\n"
+    "                       entry; har and http modes)\n"
     "  --match TEXT         convert only the entries whose URL or a query or\n"
     "                       form parameter's name or value holds TEXT, as\n"
-    "                       recorded or converted\n"
-    "  --field NAME         raw mode: the field the bytes go into: requestBody,\n"
-    "                       responseBody, searchPath, buffer (default),\n"
+    "                       recorded or converted (default: every entry; har\n"
+    "                       and http modes)\n"
+    "  --field NAME         the field the bytes go into: requestBody,\n"
+    "                       responseBody, searchPath, buffer,\n"
     "                       requestHeadersBlock, responseHeadersBlock\n"
-    "  --exact              raw mode: every byte is the value; without it one\n"
-    "                       trailing line feed (LF or CR LF) is not part of it\n"
+    "                       (default: buffer; raw mode)\n"
+    "  --exact              every byte is the value; without it one trailing\n"
+    "                       line feed (LF or CR LF) is not part of it\n"
+    "                       (default: off; raw mode)\n"
     "  --report POLICY      which field results the plug-in writes a failure\n"
-    "                       report for on stderr: none (default), faults (any\n"
-    "                       fault but an empty field), all\n"
-    "  --verbose            show the plug-in's trace lines on stderr too\n"
-    "  --summary            har and http modes: end with a summary line on stderr\n"
-    "                       even when it is not a terminal\n"
-    "  --strict[=N,N,...]   exit with 1 when a call result carries one of the\n"
-    "                       fault numbers N (default: 4, 8, 16, 32: data lost or\n"
-    "                       a call broken), or an edit of a decoded HAR cannot\n"
-    "                       reach the request\n"
-    "  --jobs N             convert on N threads (default: one per processor,\n"
-    "                       at most 8)\n"
-    "  --plugin FILE        the plug-in to load (default: the one installed or\n"
-    "                       built beside this program)\n"
+    "                       report for on stderr: none, faults (any fault but\n"
+    "                       an empty field), all (default: none; all modes)\n"
+    "  --verbose            show the plug-in's trace lines ([level 4]) on\n"
+    "                       stderr too; of the conversions the plug-in traces\n"
+    "                       encoding (convertFrom) only, so a decode shows\n"
+    "                       none (default: off, error lines only; all modes)\n"
+    "  --summary            end with a summary line on stderr even when it is\n"
+    "                       not a terminal (default: on a terminal only; har\n"
+    "                       and http modes)\n"
+    "  --strict[=N,N,...]   exit with 1 when a call result carries a counted\n"
+    "                       fault, or an edit of a decoded HAR cannot reach\n"
+    "                       the request (default: off; all modes); counted\n"
+    "                       are 4, 8, 16, 32 (data lost or a call broken), or\n"
+    "                       exactly the numbers N listed, which replace that\n"
+    "                       set: any of 1, 4, 8, 16, 32, 256 (128, an empty\n"
+    "                       field, is on nearly every call; 2, 64 and 512 the\n"
+    "                       plug-in never returns)\n"
+    "  --jobs N             convert on N threads, 1 to 256 (default: one per\n"
+    "                       processor, at most 8; har and http modes)\n"
+    "  --plugin FILE        the plug-in to load: a path; a name without '/' is\n"
+    "                       the file of that name in the current directory\n"
+    "                       when there is one, else the dynamic loader's\n"
+    "                       search for it (default: the one installed or built\n"
+    "                       beside this program; all modes)\n"
     "  --config-dir DIR     the configuration directory handed to the plug-in\n"
+    "                       (default: none; all modes)\n"
     "  --settings FILE      the settings file it loads from\n"
-    "                       DIR/extensions/Settings/FILE (needs --config-dir)\n"
+    "                       DIR/extensions/Settings/FILE; needs --config-dir\n"
+    "                       (default: none; all modes)\n"
     "  --version            show the version and exit\n"
     "  -h, --help           show this text and exit\n"
     "\n"
     "The plug-in's log lines go to stderr as \"[level N] MODULE: TEXT\".\n"
     "Bytes that are not UTF-8 appear in a report as {\"base64\": ...}.\n"
     "\n"
-    "Exit status: 0 when it ran, 1 when raw mode's field did not convert or,\n"
-    "with --strict, when a call carried a counted fault or an edit was not\n"
-    "carried into the request, 2 for bad usage,\n"
-    "unreadable or malformed input, a plug-in that does not load, or output\n"
-    "that cannot be written.\n";
+    "Exit status:\n"
+    "  0   it ran\n"
+    "  1   raw mode's field did not convert; or, with --strict, a call carried\n"
+    "      a counted fault or an edit was not carried into the request\n"
+    "  2   bad usage, unreadable or malformed input (of several inputs, the\n"
+    "      others still convert), a plug-in that does not load, output that\n"
+    "      cannot be written, or out of memory\n";
 
 // "raw, har or http"
 std::string modeNames() {
     std::string names = "raw";
     for (std::size_t i = 0; i < kInputFormatCount; ++i)
         names += std::string(i + 1 == kInputFormatCount ? " or " : ", ") + kInputFormats[i]->name;
+    return names;
+}
+
+// "har and http": the modes of entries.
+std::string entryModeNames() {
+    std::string names;
+    for (std::size_t i = 0; i < kInputFormatCount; ++i)
+        names += std::string(i == 0 ? "" : i + 1 == kInputFormatCount ? " and " : ", ") + kInputFormats[i]->name;
     return names;
 }
 
@@ -131,7 +169,7 @@ std::string formatLines() {
 std::string modeLines() {
     std::string lines;
     for (std::size_t i = 0; i < kInputFormatCount; ++i)
-        lines += helpLines((kInputFormats[i]->name + std::string(" FILE...")).c_str(), kInputFormats[i]->help, 2, 15);
+        lines += helpLines((kInputFormats[i]->name + std::string(" FILE...")).c_str(), kInputFormats[i]->help, 2, 16);
     return lines;
 }
 
@@ -148,6 +186,27 @@ const BufferField *fieldNamed(const std::string &name) {
     return field;
 }
 
+// Fault bits --strict refuses to count: no run could fail on them, or
+// nearly every run would.
+struct UncountedFault {
+    long fault;
+    const char *why;
+};
+
+constexpr UncountedFault kUncountedFaults[] = {
+    {2, "the plug-in never returns it"},
+    {64, "the plug-in never returns it"},
+    {128, "it is an empty field, on nearly every call"},
+    {512, "the plug-in never returns it"},
+};
+
+void refuseUncountedFault(long value) {
+    for (const UncountedFault &uncounted : kUncountedFaults)
+        if (uncounted.fault == value)
+            throw UsageError("--strict: " + std::to_string(value) + " cannot fail a run: " + uncounted.why +
+                             " (1, 4, 8, 16, 32 or 256)");
+}
+
 // "4,8,16": fault numbers, each one bit of the fault range.
 int32_t faultsNamed(const std::string &list) {
     int32_t faults = 0;
@@ -161,6 +220,7 @@ int32_t faultsNamed(const std::string &list) {
                               (value & (value - 1)) == 0;
         if (!oneFault)
             throw UsageError("--strict: '" + number + "' is not a fault number (1, 2, 4, ... 512)");
+        refuseUncountedFault(value);
         faults |= static_cast<int32_t>(value);
         if (comma == std::string::npos) return faults;
         start = comma + 1;
@@ -177,10 +237,14 @@ unsigned jobsNamed(const std::string &text) {
 
 enum class Takes { Nothing, Value, OptionalValue };
 
+// The modes that read an option; in another it is refused.
+enum class ReadIn { AllModes, RawMode, EntryModes };
+
 struct OptionRule {
     const char *name;
     Takes takes;
     void (*apply)(Options &options, const std::string &value);
+    ReadIn readIn = ReadIn::AllModes;
 };
 
 const OptionRule kOptionRules[] = {
@@ -189,27 +253,20 @@ const OptionRule kOptionRules[] = {
     {"--decode", Takes::Nothing, [](Options &o, const std::string &) { o.direction = Direction::Decode; }},
     {"--encode", Takes::Nothing, [](Options &o, const std::string &) { o.direction = Direction::Encode; }},
     {"--verbose", Takes::Nothing, [](Options &o, const std::string &) { o.verbose = true; }},
-    {"--summary", Takes::Nothing, [](Options &o, const std::string &) { o.summary = true; }},
-    {"--exact", Takes::Nothing, [](Options &o, const std::string &) { o.exact = true; }},
+    {"--summary", Takes::Nothing, [](Options &o, const std::string &) { o.summary = true; }, ReadIn::EntryModes},
+    {"--exact", Takes::Nothing, [](Options &o, const std::string &) { o.exact = true; }, ReadIn::RawMode},
     {"--strict", Takes::OptionalValue,
      [](Options &o, const std::string &v) { o.strictFaults = v.empty() ? kDefaultStrictFaults : faultsNamed(v); }},
-    {"--field", Takes::Value,
-     [](Options &o, const std::string &v) {
-         o.rawField = fieldNamed(v);
-         o.fieldGiven = true;
-     }},
-    {"--format", Takes::Value,
-     [](Options &o, const std::string &v) {
-         o.format = formatNamed(v);
-         o.formatGiven = true;
-     }},
+    {"--field", Takes::Value, [](Options &o, const std::string &v) { o.rawField = fieldNamed(v); }, ReadIn::RawMode},
+    {"--format", Takes::Value, [](Options &o, const std::string &v) { o.format = formatNamed(v); },
+     ReadIn::EntryModes},
     {"--output", Takes::Value,
      [](Options &o, const std::string &v) {
          if (v.empty()) throw UsageError("option '--output' needs a file name");
          o.outputPath = v;
      }},
     {"--report", Takes::Value, [](Options &o, const std::string &v) { o.reportPolicy = policyNamed(v); }},
-    {"--jobs", Takes::Value, [](Options &o, const std::string &v) { o.jobs = jobsNamed(v); }},
+    {"--jobs", Takes::Value, [](Options &o, const std::string &v) { o.jobs = jobsNamed(v); }, ReadIn::EntryModes},
     {"--plugin", Takes::Value,
      [](Options &o, const std::string &v) {
          if (v.empty()) throw UsageError("option '--plugin' needs a file name");
@@ -217,24 +274,27 @@ const OptionRule kOptionRules[] = {
      }},
     {"--config-dir", Takes::Value, [](Options &o, const std::string &v) { o.configurationDir = v; }},
     {"--settings", Takes::Value, [](Options &o, const std::string &v) { o.settingsFile = v; }},
-    {"--recursive", Takes::Nothing, [](Options &o, const std::string &) { o.recursive = true; }},
-    {"--entries", Takes::Value,
-     [](Options &o, const std::string &v) {
-         o.selection.ranges = entryRangesNamed(v);
-         o.selectionGiven = true;
-     }},
+    {"--recursive", Takes::Nothing, [](Options &o, const std::string &) { o.recursive = true; },
+     ReadIn::EntryModes},
+    {"--entries", Takes::Value, [](Options &o, const std::string &v) { o.selection.ranges = entryRangesNamed(v); },
+     ReadIn::EntryModes},
     {"--match", Takes::Value,
      [](Options &o, const std::string &v) {
          if (v.empty()) throw UsageError("option '--match' needs a text");
          o.selection.match = v;
-         o.selectionGiven = true;
-     }},
+     },
+     ReadIn::EntryModes},
 };
 
 const OptionRule &optionNamed(const std::string &name) {
     for (const OptionRule &rule : kOptionRules)
         if (name == rule.name) return rule;
     throw UsageError("unknown option '" + name + "' (see --help)");
+}
+
+// Keeps `spelled` for the mode check when the option is not read in every mode.
+void noteGiven(Options &options, const std::string &spelled, const OptionRule &rule) {
+    if (rule.readIn != ReadIn::AllModes) options.modeOptionsGiven.push_back(spelled);
 }
 
 // Applies the option at arguments[i], as "--name", "--name value" or
@@ -244,6 +304,7 @@ std::size_t parseLongOption(Options &options, const std::vector<std::string> &ar
     const std::string &argument = arguments[i];
     const std::size_t equals = argument.find('=');
     const OptionRule &rule = optionNamed(argument.substr(0, equals));
+    noteGiven(options, rule.name, rule);
     const bool valueAttached = equals != std::string::npos;
     if (rule.takes == Takes::Nothing) {
         if (valueAttached) throw UsageError(std::string("option '") + rule.name + "' takes no value");
@@ -285,20 +346,18 @@ void applyPositionals(Options &options, const std::vector<std::string> &position
         throw UsageError(std::string(options.input->name) + " mode needs a FILE (see --help)");
 }
 
+// The first option, in the order given, that the mode does not read.
 void checkModeOptions(const Options &options) {
     const bool entries = options.mode == Mode::Entries;
-    if (entries && options.fieldGiven)
-        throw UsageError("--field is for raw mode only");
-    if (entries && options.exact)
-        throw UsageError("--exact is for raw mode only");
-    if (!entries && options.formatGiven)
-        throw UsageError("--format is for har mode only");
+    for (const std::string &spelled : options.modeOptionsGiven) {
+        const ReadIn readIn = optionNamed(spelled == "-r" ? "--recursive" : spelled).readIn;
+        if (entries && readIn == ReadIn::RawMode) throw UsageError(spelled + " is for raw mode only");
+        if (!entries && readIn == ReadIn::EntryModes)
+            throw UsageError(spelled + " is for " + entryModeNames() + " modes only");
+    }
     if (entries && options.format->onlyInput != nullptr && options.input->name != std::string(options.format->onlyInput))
         throw UsageError(std::string("--format ") + options.format->name + " writes " + options.format->onlyInput +
                          " input only");
-    if (!entries && (options.recursive || options.selectionGiven))
-        throw UsageError(std::string(options.recursive ? "-r is" : "--entries and --match are") +
-                         " not for raw mode");
     if (!options.settingsFile.empty() && options.configurationDir.empty())
         throw UsageError("--settings needs --config-dir");
 }
@@ -316,7 +375,10 @@ Options parseOptions(const std::vector<std::string> &arguments) {
         else if (argument == "--") optionsEnded = true;
         else if (argument == "-h") options.help = true;
         else if (argument == "-o") i = parseShortOutput(options, arguments, i);
-        else if (argument == "-r") options.recursive = true;
+        else if (argument == "-r") {
+            options.recursive = true;
+            options.modeOptionsGiven.push_back(argument);
+        }
         else if (argument.compare(0, 2, "--") == 0) i = parseLongOption(options, arguments, i);
         else throw UsageError("unknown option '" + argument + "' (see --help)");
     }

@@ -18,7 +18,7 @@ namespace dfe_convert {
 enum class Mode { Raw, Entries };
 
 // The faults --strict counts when it names none: those that mean data was
-// lost or a call broke.
+// lost or a call broke. A list given replaces them.
 constexpr int32_t kDefaultStrictFaults = 4 | 8 | 16 | 32;
 
 struct Options {
@@ -30,10 +30,8 @@ struct Options {
     std::vector<std::string> inputPaths;  // "-" is stdin
     bool recursive = false;               // into the subdirectories of a directory
     const BufferField *rawField = &kBufferFields[kDefaultRawField];
-    bool fieldGiven = false;
     bool exact = false;  // raw mode: a trailing line feed is part of the value
     const OutputFormat *format = kOutputFormats[0];
-    bool formatGiven = false;
     std::string outputPath;  // empty: stdout
     std::string pluginPath;  // empty: the plug-in beside the program
     std::string configurationDir;
@@ -44,7 +42,8 @@ struct Options {
     int32_t strictFaults = 0;  // 0: not strict
     unsigned jobs = 0;         // 0: one per processor, at most 8
     EntrySelection selection;
-    bool selectionGiven = false;
+    // The options given that only some modes read, as spelled, in order.
+    std::vector<std::string> modeOptionsGiven;
 };
 
 // The parts of the options each room is set up with.
