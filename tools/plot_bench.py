@@ -23,8 +23,6 @@ import matplotlib.pyplot as plt  # noqa: E402
 KINDS = ["plain", "form", "binary"]
 KIND_TITLES = {"plain": "plain text", "form": "mixed form data", "binary": "binary"}
 SIZES = [64, 1 << 10, 64 << 10, 1 << 20, 4 << 20, 64 << 20]
-CONTENDERS = [("ours", "ours (convertTo / convertFrom)"), ("libcurl", "raw libcurl"),
-              ("boost_url", "Boost.URL"), ("memcpy", "memcpy")]
 # Most ours / libcurl may be, per direction; the looser figure is the floor
 # that must hold at 4 MiB whatever else happens.
 TARGET = {"decode": 1.15, "encode": 1.05}
@@ -242,37 +240,37 @@ def markdown(medians, peak, host):
     return "\n".join(lines) + "\n"
 
 
-def throughput(medians, direction, contender, kind):
-    sizes, speeds = [], []
+def ratio_line(medians, direction, kind):
+    sizes, ratios = [], []
     for size in SIZES:
-        ns = counter(medians, f"{direction}/{kind}/{size}", f"{contender}_ns")
-        if ns:
+        ratio = counter(medians, f"{direction}/{kind}/{size}", "ratio")
+        if ratio:
             sizes.append(size)
-            speeds.append(size / ns * 1e9 / (1 << 20))
-    return sizes, speeds
+            ratios.append(ratio)
+    return sizes, ratios
 
 
 def chart(medians, host, path):
-    figure, axes = plt.subplots(2, 3, figsize=(14, 8), sharex=True)
-    for row, direction in enumerate(("decode", "encode")):
-        for column, kind in enumerate(KINDS):
-            ax = axes[row][column]
-            for contender, label in CONTENDERS:
-                sizes, speeds = throughput(medians, direction, contender, kind)
-                if sizes:
-                    ax.plot(sizes, speeds, marker="o", label=label)
-            ax.set_xscale("log", base=2)
-            ax.set_yscale("log")
-            ax.set_xticks(SIZES, [size_name(s) for s in SIZES], rotation=40, fontsize=8)
-            ax.set_title(f"{direction}, {KIND_TITLES[kind]}")
-            ax.grid(True, which="both", alpha=0.3)
-            if column == 0:
-                ax.set_ylabel("MiB/s of plain bytes")
-            if row == 1:
-                ax.set_xlabel("plain size")
-    axes[0][0].legend(fontsize=8)
-    figure.suptitle(f"URL codec throughput ({host['cpu']}, {host['cores']} cores, "
-                    f"{host['libcurl']})")
+    """The ratios the text discusses: ours over raw libcurl per input size,
+    one panel per direction, with 1.0 (libcurl's own time) and the target."""
+    figure, axes = plt.subplots(1, 2, figsize=(12, 4.5), sharey=True)
+    for ax, direction in zip(axes, ("decode", "encode")):
+        for kind in KINDS:
+            sizes, ratios = ratio_line(medians, direction, kind)
+            if sizes:
+                ax.plot(sizes, ratios, marker="o", label=KIND_TITLES[kind])
+        ax.axhline(1.0, color="black", linewidth=1, label="raw libcurl")
+        ax.axhline(TARGET[direction], color="grey", linestyle="--", linewidth=1,
+                   label=f"target above 64 B ({TARGET[direction]})")
+        ax.set_xscale("log", base=2)
+        ax.set_xticks(SIZES, [size_name(s) for s in SIZES], fontsize=8)
+        ax.set_title(f"{direction}: convert{'To' if direction == 'decode' else 'From'} "
+                     f"+ release over raw libcurl")
+        ax.set_xlabel("plain size")
+        ax.grid(True, which="both", alpha=0.3)
+        ax.legend(fontsize=8)
+    axes[0].set_ylabel("time over raw libcurl's (lower is better)")
+    figure.suptitle(f"{host['cpu']}, {host['cores']} cores, {host['libcurl']}", fontsize=9)
     figure.tight_layout()
     figure.savefig(path, dpi=100)
 
