@@ -154,21 +154,15 @@ __attribute__((always_inline)) inline int32_t escapeChunk(const uint8_t *bytes, 
     return copyEscaped(escaped.text, expected, out, kind);
 }
 
-// Escapes the input into out, which holds length + 1 bytes; the last
-// becomes the NUL.
-int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
-                     size_t chunk) {
+// writeEncoded() of a field longer than a chunk. Out of line, so that the
+// encoder of most fields does not carry this loop's registers.
+__attribute__((noinline)) int32_t writeEncodedInPieces(const Buffer *input, size_t length,
+                                                       uint8_t *out, int32_t kind, size_t chunk) {
     const size_t n = input->length;
-    if (n <= chunk) {
-        // Most fields: one piece, whose length was counted; no loop to walk.
-        const int32_t result = escapeChunk(input->data, n, length, out, kind);
-        out[length] = 0;
-        return result;
-    }
     size_t written = 0;
     for (size_t from = 0; from < n; from += chunk) {
         const size_t piece = std::min(chunk, n - from);
-        const size_t width = piece == n ? length : encodedLength(input->data + from, piece);
+        const size_t width = encodedLength(input->data + from, piece);
         const int32_t result = escapeChunk(input->data + from, piece, width, out + written, kind);
         if (result != kind) return result;
         written += width;
@@ -176,6 +170,17 @@ int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t k
     if (written != length) return DFE_FAULT_ENGINE_FAILED;
     out[length] = 0;
     return kind;
+}
+
+// Escapes the input into out, which holds length + 1 bytes; the last
+// becomes the NUL.
+int32_t writeEncoded(const Buffer *input, size_t length, uint8_t *out, int32_t kind,
+                     size_t chunk) {
+    if (input->length > chunk) return writeEncodedInPieces(input, length, out, kind, chunk);
+    // Most fields: one piece, whose length was counted; no loop to walk.
+    const int32_t result = escapeChunk(input->data, input->length, length, out, kind);
+    out[length] = 0;
+    return result;
 }
 
 // The check of a non-empty input by a built checker.
@@ -206,19 +211,11 @@ int32_t planDecode(const Buffer *input, int32_t kind, DecodePlan *plan) {
     return planDecodeBuildingTheChecker(input, kind, plan);
 }
 
-// Unescapes a checked input into out, which holds plan.length + 1 bytes;
-// the last becomes the NUL.
-int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
-                     PlusExpansion *scratch, size_t chunk) {
-    const char *text = reinterpret_cast<const char *>(input->data);
-    if (plan.end - 1 < chunk && !plan.hasPlus) {
-        // Most fields: one piece, the text as it is; no loop to walk. (An
-        // end of 0 wraps and goes on: libcurl reads a length 0 as strlen.)
-        if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
-            return DFE_FAULT_ENGINE_FAILED;
-        out[plan.length] = 0;
-        return kind;
-    }
+// writeDecoded() of a field in pieces or holding '+'. Out of line, so that
+// the decoder of most fields does not carry this loop's registers.
+__attribute__((noinline)) int32_t writeDecodedInPieces(const char *text, const DecodePlan &plan,
+                                                       uint8_t *out, int32_t kind,
+                                                       PlusExpansion *scratch, size_t chunk) {
     size_t written = 0;
     for (size_t from = 0; from < plan.end;) {
         const size_t to = decodeChunkEnd(text, from + chunk, plan.end);
@@ -232,6 +229,21 @@ int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, 
     }
     if (written != plan.length) return DFE_FAULT_ENGINE_FAILED;
     out[written] = 0;
+    return kind;
+}
+
+// Unescapes a checked input into out, which holds plan.length + 1 bytes;
+// the last becomes the NUL.
+int32_t writeDecoded(const Buffer *input, const DecodePlan &plan, uint8_t *out, int32_t kind,
+                     PlusExpansion *scratch, size_t chunk) {
+    const char *text = reinterpret_cast<const char *>(input->data);
+    if (plan.end - 1 >= chunk || plan.hasPlus)
+        return writeDecodedInPieces(text, plan, out, kind, scratch, chunk);
+    // Most fields: one piece, the text as it is; no loop to walk. (An end of
+    // 0 wraps and goes on: libcurl reads a length 0 as strlen.)
+    if (unescapeChunk(text, plan.end, out, plan.length) != static_cast<long long>(plan.length))
+        return DFE_FAULT_ENGINE_FAILED;
+    out[plan.length] = 0;
     return kind;
 }
 
