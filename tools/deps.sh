@@ -25,7 +25,7 @@ python3-cffi python3-setuptools"
 bench="$demo libbenchmark-dev libboost-url1.81-dev python3-matplotlib jq hyperfine time"
 # The default preset builds the benchmarks too; the packaging tests make and
 # check packages, in chroots of their own.
-test="$package libgtest-dev libgmock-dev libbenchmark-dev valgrind
+test="$package libgtest-dev libgmock-dev libbenchmark-dev valgrind clang-14
 node-har-validator nodejs jq python3 man-db groff-base mandoc file
 lintian piuparts autopkgtest debootstrap curl chromium mitmproxy
 python3-cffi python3-pytest python3-hypothesis python3-mypy python3-dask python3-distributed

@@ -3,7 +3,9 @@
 # packages of one tree with one SOURCE_DATE_EPOCH (the changelog's) must be
 # the same bytes. The second build differs from the first in all else it
 # can: it is made later, in another directory, from the source package
-# unpacked (not a git checkout) with every file's time set to now.
+# unpacked (not a git checkout) with every file's time set to now. The
+# .buildinfo says when it was built (Build-Date), and so the .changes, which
+# lists its size and checksums, differs too: in those lines and no others.
 # Arguments: the directory of the first build's files, a scratch directory
 # (removed first).
 set -eu
@@ -24,4 +26,17 @@ for file in "$first"/*.deb "$first"/*.dsc "$first"/*.tar.*; do
 done
 [ "$count" -ge 8 ] || { echo "only $count files to compare"; exit 1; }
 echo "$count files, the same bytes in two builds: ok"
+
+# same_but PATTERN FILE: FILE of the two builds, but for its lines that
+# match PATTERN.
+same_but() {
+  name=$(basename "$2")
+  grep -v -- "$1" "$2" >"$work/first" || true
+  grep -v -- "$1" "$second/$name" >"$work/second" || true
+  diff "$work/first" "$work/second" ||
+    { echo "$name differs between two builds in more than the lines of '$1'"; exit 1; }
+  echo "$name, the same in two builds but for the lines of '$1': ok"
+}
+same_but '^Build-Date: ' "$first"/*.buildinfo
+same_but '\.buildinfo$' "$first"/*.changes
 rm -rf "$work"
