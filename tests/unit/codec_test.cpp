@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
 
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +133,34 @@ TEST(Codec, RoundTripOfRandomBytesGivesThemBack) {
     }
 }
 
+// The longest input libcurl was handed since the last reset: libcurl's own
+// calls, watched from here.
+std::atomic<int> longestHanded{0};
+
+void hand(int length) {
+    int seen = longestHanded.load();
+    while (length > seen && !longestHanded.compare_exchange_weak(seen, length)) {
+    }
+}
+
+}  // namespace
+
+extern "C" char *curl_easy_unescape(CURL *handle, const char *text, int length, int *produced) {
+    using Unescape = char *(*)(CURL *, const char *, int, int *);
+    static const auto real = reinterpret_cast<Unescape>(dlsym(RTLD_NEXT, "curl_easy_unescape"));
+    hand(length);
+    return real(handle, text, length, produced);
+}
+
+extern "C" char *curl_easy_escape(CURL *handle, const char *text, int length) {
+    using Escape = char *(*)(CURL *, const char *, int);
+    static const auto real = reinterpret_cast<Escape>(dlsym(RTLD_NEXT, "curl_easy_escape"));
+    hand(length);
+    return real(handle, text, length);
+}
+
+namespace {
+
 // Small chunks reach the edges where the input is handed to libcurl in parts.
 class SmallChunks : public ::testing::Test {
 protected:
@@ -147,6 +180,19 @@ TEST_F(SmallChunks, EscapesAcrossAChunkEdgeDecodeWhole) {
         EXPECT_EQ(got.bytes, expected) << input;
     }
     EXPECT_EQ(decode("abc%2Fdef%3D").bytes, "abc/def=");
+}
+
+// libcurl is never handed more than a chunk, one byte past it included,
+// and a field of one chunk goes in one call.
+TEST_F(SmallChunks, LibcurlIsHandedAtMostAChunk) {
+    for (const char *input : {"abcd", "abcde", "ab%2Fc"}) {
+        longestHanded = 0;
+        EXPECT_EQ(decode(input).result, kKind) << input;
+        EXPECT_EQ(longestHanded.load(), 4) << input;
+        longestHanded = 0;
+        EXPECT_EQ(encode(input).result, kKind) << input;
+        EXPECT_EQ(longestHanded.load(), 4) << input;
+    }
 }
 
 TEST_F(SmallChunks, ANulInALaterChunkEndsTheOutput) {
