@@ -102,9 +102,8 @@ public:
 
     Entity *entity() const { return block_.entity(); }
 
-    // The second pass, in the fixed order of the fields. Flattened, so that
-    // -O2 too makes one loop of it, without a call per field.
-    __attribute__((flatten)) int32_t convert(const Entity &in) {
+    // The second pass, in the fixed order of the fields.
+    int32_t convert(const Entity &in) {
         Entity *out = block_.entity();
         int32_t result = 0;
         for (const EntityField &f : kConvertedBuffers)
