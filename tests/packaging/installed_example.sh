@@ -6,13 +6,8 @@
 set -eu
 build=$1 cmake=$2 cc=$3 examples=$4
 
-work=$(mktemp -d)
-trap 'status=$?; [ $status -eq 0 ] || cat "$work"/*.log 2>/dev/null; rm -rf "$work"' EXIT
-prefix=$work/prefix
-
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log"
-PKG_CONFIG_PATH=$(dirname "$(find "$prefix" -name urlencoding_dfe.pc)")
-export PKG_CONFIG_PATH
+. "$(dirname "$0")/temp_prefix.sh"
+install_into_temp_prefix "$build" "$cmake"
 plugin=$(pkg-config --variable=plugin urlencoding_dfe)
 installed=$(find "$prefix" -name liburlencoding_dfe.so.1)
 [ -n "$installed" ] && [ "$plugin" = "$installed" ] ||
