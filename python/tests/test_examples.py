@@ -13,7 +13,9 @@ import types
 import urlencoding_dfe as dfe
 from urlencoding_dfe.request_edits import decode_request, encode_request
 
-EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+# The source tree's examples/, or where a test run outside it copied them.
+EXAMPLES = pathlib.Path(os.environ.get("URLENCODING_DFE_EXAMPLES",
+                                       pathlib.Path(__file__).resolve().parents[2] / "examples"))
 
 
 def test_the_module_tour_runs() -> None:
