@@ -66,9 +66,9 @@ done <<TABLE
 demo cmake,g++,libcurl4-openssl-dev,libinih-dev,libsimdjson-dev,nlohmann-json3-dev,zlib1g-dev,libhttp-parser-dev libgtest-dev,help2man,valgrind,lintian,nodejs,chromium,debhelper
 package cmake,libsimdjson-dev,help2man,debhelper,dpkg-dev libgtest-dev,valgrind,lintian,chromium
 bench cmake,libbenchmark-dev,hyperfine,jq libgtest-dev,valgrind,lintian,chromium
-test cmake,libgtest-dev,libbenchmark-dev,help2man,valgrind,jq,nodejs,chromium,lintian,piuparts,mandoc,man-db,mitmproxy,python3-cffi,python3-pytest,python3-hypothesis,python3-mypy,python3-dask,python3-distributed clang-14,gcovr
+test cmake,libgtest-dev,libbenchmark-dev,help2man,valgrind,jq,nodejs,chromium,lintian,piuparts,mandoc,man-db,mitmproxy,python3-cffi,python3-pytest,python3-hypothesis,python3-mypy,python3-dask,python3-distributed,python3-cram,clang-14 llvm-14,gcovr
 fuzz clang-14,llvm-14 cmake,libgtest-dev
-coverage libgtest-dev,valgrind,gcovr clang-14
+coverage libgtest-dev,valgrind,gcovr llvm-14
 TABLE
 [ "$(asked)" = "$(asked test)" ] || { echo "no group named is not the test group"; exit 1; }
 case " $(DFE_EXTRA_PACKAGES="hyperfine time" asked demo) " in
