@@ -3,9 +3,9 @@ edit of a decoded request."""
 
 from __future__ import annotations
 
-import importlib.util
 import os
 import pathlib
+import runpy
 import subprocess
 import sys
 import types
@@ -26,13 +26,10 @@ def test_the_module_tour_runs() -> None:
 
 
 def test_the_addon_edit_reaches_the_request(plugin: dfe.Plugin) -> None:
-    spec = importlib.util.spec_from_file_location("mitmproxy_edits", EXAMPLES / "mitmproxy_edits.py")
-    assert spec is not None and spec.loader is not None
-    addon = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(addon)
+    request = runpy.run_path(str(EXAMPLES / "mitmproxy_edits.py"))["request"]
     target, fields = b"/p?q=a+b&n=1", [(b"Host", b"h"), (b"Cookie", b"id=1; path=x%2Fy")]
     decoded = decode_request(plugin, target, fields, None)
-    addon.request(types.SimpleNamespace(metadata={"urlencoding": decoded}))
+    request(types.SimpleNamespace(metadata={"urlencoding": decoded}))
     sent, sent_fields, _, problems = encode_request(plugin, decoded, target, fields, None)
     assert sent == b"/p?q=th%C3%A9+%26+co&n=1"
     assert sent_fields[1] == (b"Cookie", b"id=1; path=a%2Fb")
