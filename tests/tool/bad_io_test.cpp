@@ -471,6 +471,9 @@ INSTANTIATE_TEST_SUITE_P(
         PluginName{"soname_by_the_loaders_search", kSoname, "", true, "a b", ""},
         PluginName{"file_here_before_the_loaders_search", kSoname, kNotAPlugin, true, "",
                    "dfe-convert: ./" + kSoname + ": not the plug-in: it has no entry point 'perProcessInit'"},
+        // A file here that does not load is named alone: the loader's search was not tried.
+        PluginName{"file_here_that_does_not_load", kSoname, kRecording, true, "",
+                   "dfe-convert: cannot load the plug-in: ./" + kSoname + ": "},
         // The loader finds the C library, already loaded, which is no plug-in.
         PluginName{"library_the_loader_has", "libc.so.6", "", false, "",
                    "dfe-convert: libc.so.6: not the plug-in: it has no entry point 'perProcessInit'"},
